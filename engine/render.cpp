@@ -1,0 +1,121 @@
+// Runs on the audio thread. No allocation once renderBuffer has reached the
+// block size, no source is created or destroyed here, and the queues are
+// never read: only the source fields, the clocks and the two locks.
+#include "engine/render.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/instance.h"
+#include "shell/params.h"
+
+static constexpr double kLeadSeconds = 3.0;  // the scheduler opens the next item this far ahead
+
+void switchSources(PluginInstance* inst) {
+    LockGuard hold(&inst->switchLock);
+    int32_t finishedQueue = inst->currentQueue.load();
+    int32_t currentQueue = inst->pendingQueue.load();
+    inst->finishedQueue.store(finishedQueue);
+    inst->currentQueue.store(currentQueue);
+    if (currentQueue == 1 || finishedQueue == 1) inst->secondsSinceId.store(0.0);
+    inst->position.store(0.0);
+    inst->finishedSource.store(inst->currentSource.load());
+    inst->currentSource.store(inst->pendingSource.load());
+    inst->pendingSource.store(nullptr);
+    inst->uiRefresh.store(kRefreshSwitch);
+}
+
+// Grows only: reallocates when a larger block arrives, never shrinks.
+static bool holdFrames(GrowBuffer* b, int32_t frames) {
+    int64_t bytes = static_cast<int64_t>(frames) * 16;
+    if (bytes > b->allocatedBytes) {
+        int64_t target = bytes + 4096;
+        if (target < b->minimumBytes) target = b->minimumBytes;
+        if (target > INT32_MAX) return false;
+        void* block = std::malloc(static_cast<size_t>(target));
+        if (!block) return false;
+        std::free(b->data);
+        b->data = block;
+        b->allocatedBytes = static_cast<int32_t>(target);
+    }
+    b->usedBytes = static_cast<int32_t>(bytes);
+    return true;
+}
+
+struct Block {
+    float* left;
+    float* right;
+    int32_t frames;
+    int32_t done;
+};
+
+static int32_t framesToAsk(double remaining, int32_t missing) {
+    if (!(missing > remaining)) return missing;
+    return remaining > 0 ? static_cast<int32_t>(remaining) : 0;
+}
+
+static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
+    int32_t missing = out->frames - out->done;
+    if (!holdFrames(&inst->renderBuffer, out->frames)) return;
+    double length = source->lengthSeconds();
+    double position = inst->position.load();
+    if (!inst->pendingSource.load() && position > length - kLeadSeconds) inst->nearEnd.store(1);
+    int32_t wanted = framesToAsk((length - position) * inst->sampleRate, missing);
+    if (wanted <= 0) return;
+
+    SourceBlock request;
+    std::memset(&request, 0, sizeof request);
+    request.startSeconds = position;
+    request.rate = inst->sampleRate;
+    request.channels = 2;
+    request.framesWanted = wanted;
+    request.samples = static_cast<double*>(inst->renderBuffer.data);
+    source->readBlock(&request);
+
+    int32_t delivered = request.framesDone;
+    if (delivered < 0) delivered = 0;
+    if (delivered > wanted) delivered = wanted;  // a source may not overrun the block
+    double seconds = delivered / inst->sampleRate;
+    inst->position.store(position + seconds);
+    inst->secondsSinceId.store(inst->secondsSinceId.load() + seconds);
+
+    const double* samples = request.samples;
+    for (int32_t j = 0; j < delivered; ++j) {
+        out->left[out->done + j] = static_cast<float>(samples[2 * j]);
+        out->right[out->done + j] = static_cast<float>(samples[2 * j + 1]);
+    }
+    out->done += delivered;
+}
+
+static bool switchAllowed(const PluginInstance* inst) {
+    return !(inst->editorWindow.load() && inst->seekHeld.load());
+}
+
+// One pass; false when the block ends here.
+static bool renderPass(PluginInstance* inst, int pass, Block* out) {
+    MediaSource* current = inst->currentSource.load();
+    bool wantSwitch;
+    if (!current) {
+        if (inst->finishedSource.load()) return false;
+        wantSwitch = true;
+    } else {
+        wantSwitch = pass == 2 && !inst->finishedSource.load();
+    }
+    if (wantSwitch && switchAllowed(inst)) switchSources(inst);
+    current = inst->currentSource.load();
+    if (!current) return false;
+    readCurrent(inst, current, out);
+    return out->done < out->frames;
+}
+
+void processReplacing(AEffect* effect, float** /*inputs*/, float** outputs, int32_t sampleFrames) {
+    PluginInstance* inst = instanceOf(effect);
+    if (!inst) return;
+    LockGuard hold(&inst->renderLock);
+    if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
+    Block out{outputs[0], outputs[1], sampleFrames, 0};
+    std::memset(out.left, 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+    std::memset(out.right, 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+    if (inst->paramValues[kParamPlay] < 0.5) return;
+    if (renderPass(inst, 1, &out)) renderPass(inst, 2, &out);
+}

@@ -1,0 +1,11 @@
+// The audio procedure: fills both outputs from the playing source and hands
+// over to the prepared one inside the block.
+#pragma once
+#include "shell/vst_abi.h"
+
+struct PluginInstance;
+
+void processReplacing(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+
+// Moves pending -> current -> finished under switchLock.
+void switchSources(PluginInstance* inst);

@@ -1,0 +1,83 @@
+#include "engine/scheduler.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "shell/params.h"
+
+int32_t reinsertPosition(int32_t n, double x) {
+    double raw = n - x * (n - 1);
+    int32_t p = raw >= 1 ? static_cast<int32_t>(raw) : 1;
+    if (p > n) p = n;
+    return p < 0 ? 0 : p;
+}
+
+// x = (random / 100) * (r mod 10000) / 10000; one rand() per call.
+static double drawSpread(const PluginInstance* inst) {
+    int r = std::rand();
+    double random = 100.0 * inst->paramValues[kParamRandom];
+    return (random / 100.0) * (r % 10000) / 10000.0;
+}
+
+// Moves the entry at `from` back among the entries behind it, as a retired
+// item returns among the others.
+static void moveBack(PlayQueue* q, int32_t from, double x) {
+    Item item = get(q, from);
+    removeAt(q, from, false);
+    int32_t n = count(q) - from;
+    insertAt(q, from + reinsertPosition(n, x), item);
+}
+
+void releaseStep(PluginInstance* inst) {
+    MediaSource* finished = inst->finishedSource.load();
+    if (!finished) return;
+    double x = drawSpread(inst);  // drawn even when nothing goes back
+    int32_t q = inst->finishedQueue.load();
+    if ((q == 0 || q == 1) && count(&inst->queues[q]) > 0) moveBack(&inst->queues[q], 0, x);
+    finished->destroy();
+    inst->finishedSource.store(nullptr);  // the render only stores into a null field
+}
+
+static bool wantsIdQueue(const PluginInstance* inst) {
+    if (inst->forcedQueue == 1) return true;
+    if (count(&inst->queues[0]) == 0) return true;
+    double intervalMinutes = denormalizeParam(kParamIdInterval, inst->paramValues[kParamIdInterval]);
+    return inst->forcedQueue < 0 && count(&inst->queues[1]) > 0 && inst->secondsSinceId.load() >= intervalMinutes * 60;
+}
+
+// Tries the queue's candidates in turn. A file that will not open has had
+// its turn: it goes back like a retired item so one bad file cannot hold
+// the rotation. Each item is tried at most once per step.
+static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted) {
+    PlayQueue* queue = &inst->queues[q];
+    inst->pendingQueue.store(q);
+    int32_t front = inUseCount(inst, q);
+    std::unordered_set<Item> tried;
+    for (;;) {
+        Item item = get(queue, front);
+        if (!item || !tried.insert(item).second) return false;
+        if (item[0]) *attempted = true;
+        MediaSource* source = item[0] ? hostApi.PCM_Source_CreateFromFile(item) : nullptr;
+        if (source) {
+            LockGuard hold(&inst->switchLock);
+            inst->pendingSource.store(source);
+            return true;
+        }
+        moveBack(queue, front, drawSpread(inst));
+    }
+}
+
+void pickStep(PluginInstance* inst) {
+    if (inst->pendingSource.load()) return;
+    if (inst->currentSource.load() && !inst->nearEnd.load()) return;
+    bool attempted = false;
+    bool opened = wantsIdQueue(inst) && openFromQueue(inst, 1, &attempted);
+    if (!opened) openFromQueue(inst, 0, &attempted);
+    if (attempted) inst->forcedQueue = -1;
+    inst->nearEnd.store(0);
+}
+
+void schedulerStep(PluginInstance* inst, bool allowPick) {
+    releaseStep(inst);
+    if (allowPick) pickStep(inst);
+}

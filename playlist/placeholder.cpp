@@ -1,0 +1,1 @@
+// Playlist files: filled in as the playlist procedures arrive.

@@ -1,0 +1,22 @@
+#!/bin/bash
+# start: creates the build tree's Wine prefix if needed and keeps a wineserver
+# running for it, so that each test starts fast. stop: ends that server only.
+set -e
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${WINEPREFIX:-$here/build/win32/wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+case "$1" in
+  start)
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+    ;;
+  stop)
+    wineserver -k 2>/dev/null || true
+    ;;
+  *)
+    echo "usage: $0 start|stop" >&2
+    exit 2
+    ;;
+esac
