@@ -1,0 +1,25 @@
+#!/bin/bash
+# Builds every configuration and runs all tests: native (ASan + UBSan),
+# ThreadSanitizer, libFuzzer targets, and the 32-bit Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+run() {
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" >/dev/null
+  ctest --preset "$1" -j "$jobs"
+}
+
+run native
+run tsan
+
+echo "== fuzz"
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+  -DSEMBRO_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$jobs" >/dev/null
+ctest --test-dir build/fuzz -R fuzz --output-on-failure -j "$jobs"
+
+run win32
