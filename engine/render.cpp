@@ -49,7 +49,13 @@ struct Block {
     int32_t done;
 };
 
+// Frames left in the item, truncated; the position is a sum of block
+// lengths in seconds, so a whole frame count may arrive as 99.99999: the
+// tolerance keeps that last frame instead of dropping it at the switch.
+static constexpr double kFrameTolerance = 1e-3;
+
 static int32_t framesToAsk(double remaining, int32_t missing) {
+    remaining += kFrameTolerance;
     if (!(missing > remaining)) return missing;
     return remaining > 0 ? static_cast<int32_t>(remaining) : 0;
 }

@@ -1,7 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <cstdlib>
-#include <unordered_set>
+#include <vector>
 
 #include "shell/params.h"
 
@@ -45,26 +45,39 @@ static bool wantsIdQueue(const PluginInstance* inst) {
     return inst->forcedQueue < 0 && count(&inst->queues[1]) > 0 && inst->secondsSinceId.load() >= intervalMinutes * 60;
 }
 
+// Failed candidates stand at front..front+count-1; each goes back among the
+// others as a retired item does, behind the one that opened.
+static void returnFailed(PluginInstance* inst, PlayQueue* queue, int32_t front, int32_t failed) {
+    std::vector<Item> items(entries(queue) + front, entries(queue) + front + failed);
+    for (int32_t i = 0; i < failed; ++i) removeAt(queue, front, false);
+    for (Item item : items) {
+        double x = drawSpread(inst);
+        insertAt(queue, front + reinsertPosition(count(queue) - front, x), item);
+    }
+}
+
 // Tries the queue's candidates in turn. A file that will not open has had
-// its turn: it goes back like a retired item so one bad file cannot hold
-// the rotation. Each item is tried at most once per step.
+// its turn, so one bad file cannot hold the rotation; each candidate is
+// tried at most once per step.
 static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted) {
     PlayQueue* queue = &inst->queues[q];
     inst->pendingQueue.store(q);
     int32_t front = inUseCount(inst, q);
-    std::unordered_set<Item> tried;
-    for (;;) {
-        Item item = get(queue, front);
-        if (!item || !tried.insert(item).second) return false;
-        if (item[0]) *attempted = true;
-        MediaSource* source = item[0] ? hostApi.PCM_Source_CreateFromFile(item) : nullptr;
-        if (source) {
-            LockGuard hold(&inst->switchLock);
-            inst->pendingSource.store(source);
-            return true;
-        }
-        moveBack(queue, front, drawSpread(inst));
+    int32_t candidates = count(queue) - front;
+    MediaSource* source = nullptr;
+    int32_t failed = 0;
+    for (; failed < candidates; ++failed) {
+        Item item = get(queue, front + failed);
+        if (!item[0]) continue;  // an empty path is never opened
+        *attempted = true;
+        source = hostApi.PCM_Source_CreateFromFile(item);
+        if (source) break;
     }
+    if (failed > 0) returnFailed(inst, queue, front, failed);
+    if (!source) return false;
+    LockGuard hold(&inst->switchLock);
+    inst->pendingSource.store(source);
+    return true;
 }
 
 void pickStep(PluginInstance* inst) {

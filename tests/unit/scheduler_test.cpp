@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render.h"
+#include "engine/scheduler.h"
+#include "support/fake_host.h"
+
+using Texts = std::vector<std::string>;
+
+TEST(Reinsert, PositionsFollowTheSpread) {
+    struct Case {
+        int32_t n;
+        double x;
+        int32_t p;
+    } cases[] = {
+        {4, 0.0, 4},     // random 0: to the end
+        {4, 0.9999, 1},  // random 100, r mod 10000 = 9999
+        {4, 0.25, 3},    // random 50, r mod 10000 = 5000
+        {0, 0.5, 0},     // the queue held only this item
+        {1, 0.9, 1},
+        {1000, 0.5, 500},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reinsertPosition(c.n, c.x), c.p) << c.n << " " << c.x;
+}
+
+class Scheduler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inst = createTestInstance();
+        inst->sampleRate = 1000;
+        fakeMedia.rate = 1000;
+    }
+    void TearDown() override {
+        destroyTestInstance(inst);
+        inst = nullptr;
+    }
+    void media(const std::string& path, int id, int64_t frames) {
+        fakeMedia.files.push_back({path, id, frames});
+        addItem(inst, id >= 100 ? 1 : 0, path);
+    }
+    void setRandom(double percent) { inst->paramValues[3] = percent / 100; }
+    void setIdMinutes(double minutes) { inst->paramValues[2] = (minutes - 0.5) / 1199.5; }
+    int pendingId() {
+        auto* s = static_cast<FakeSource*>(inst->pendingSource.load());
+        return s ? s->id : -1;
+    }
+    // Plays blocks with an idle step after each; returns the item id heard at
+    // the start of each item, in order.
+    std::vector<int> play(int blocks, int32_t frames = 100) {
+        std::vector<int> order;
+        std::vector<float> l(frames), r(frames);
+        float* outs[2] = {l.data(), r.data()};
+        for (int b = 0; b < blocks; ++b) {
+            inst->effect.dispatcher(&inst->effect, effIdle, 0, 0, nullptr, 0);
+            processReplacing(&inst->effect, nullptr, outs, frames);
+            for (int j = 0; j < frames; ++j) {
+                if (r[j] == 0 && l[j] != 0) order.push_back(int(l[j]));  // an item's first frame
+                if (l[j] == 0 && !order.empty()) ++silentFrames;
+            }
+        }
+        return order;
+    }
+    PluginInstance* inst = nullptr;
+    int silentFrames = 0;
+};
+
+TEST_F(Scheduler, ReleasePutsTheFinishedItemBackByTheSpread) {
+    for (const char* p : {"T1", "T2", "T3", "T4", "T5"}) addItem(inst, 0, p);
+    inst->finishedSource = new FakeSource(1, 10, 1000);
+    inst->finishedQueue = 0;
+    setRandom(0);
+    schedulerStep(inst, false);
+    EXPECT_EQ(queueTexts(inst, 0), (Texts{"T2", "T3", "T4", "T5", "T1"}));
+    EXPECT_EQ(inst->finishedSource.load(), nullptr);
+    EXPECT_EQ(fakeMedia.destroyed, 1);
+
+    inst->finishedSource = new FakeSource(1, 10, 1000);
+    inst->finishedQueue = -1;  // its entry was removed or moved: nothing goes back
+    schedulerStep(inst, false);
+    EXPECT_EQ(queueTexts(inst, 0), (Texts{"T2", "T3", "T4", "T5", "T1"}));
+    EXPECT_EQ(fakeMedia.destroyed, 2);
+}
+
+TEST_F(Scheduler, FirstPickIsAnIdItemThenTheIntervalDecides) {
+    media("n1", 1, 2000);
+    media("n2", 2, 2000);
+    media("id1", 100, 500);
+    setRandom(0);
+    setIdMinutes(10);
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 100);
+    EXPECT_EQ(inst->pendingQueue.load(), 1);
+    delete static_cast<FakeSource*>(inst->pendingSource.exchange(nullptr));
+
+    inst->secondsSinceId = 599.9;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 1);
+    delete static_cast<FakeSource*>(inst->pendingSource.exchange(nullptr));
+    inst->secondsSinceId = 600;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 100);
+    delete static_cast<FakeSource*>(inst->pendingSource.exchange(nullptr));
+    inst->forcedQueue = 0;  // a forced queue overrides the interval
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 1);
+    EXPECT_EQ(inst->forcedQueue, -1);
+}
+
+TEST_F(Scheduler, NothingToPrepareWhilePlayingUntilNearTheEnd) {
+    media("n1", 1, 2000);
+    media("n2", 2, 2000);
+    inst->currentSource = new FakeSource(1, 2000, 1000);
+    inst->currentQueue = 0;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), -1);
+    inst->nearEnd = 1;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 2);  // behind the playing entry
+    EXPECT_EQ(inst->nearEnd.load(), 0);
+}
+
+TEST_F(Scheduler, RotationPlaysGaplessWithIdsAtTheInterval) {
+    media("n1", 1, 4000);
+    media("n2", 2, 4000);
+    media("n3", 3, 4000);
+    media("id1", 100, 1000);
+    setRandom(0);
+    setIdMinutes(0.5);  // 30 s
+    std::vector<int> order = play(450);  // 45 s
+    // The ID clock starts when the first ID item ends (1 s); the pick 3 s before
+    // the end of the item at 33-37 s finds 32 s elapsed.
+    EXPECT_EQ(order, (std::vector<int>{100, 1, 2, 3, 1, 2, 3, 1, 2, 3, 100, 1, 2}));
+    EXPECT_EQ(silentFrames, 0);
+}
+
+TEST_F(Scheduler, OnlyIdItemsPlayWhenTheNormalQueueIsEmpty) {
+    media("id1", 100, 1000);
+    media("id2", 101, 1000);
+    setRandom(0);
+    EXPECT_EQ(play(50), (std::vector<int>{100, 101, 100, 101, 100}));
+}
+
+TEST_F(Scheduler, IdQueueHoldingOnlyThePlayingItemFallsBackToNormal) {
+    media("n1", 1, 4000);
+    media("id1", 100, 4000);
+    inst->currentSource = new FakeSource(100, 4000, 1000);
+    inst->currentQueue = 1;
+    inst->nearEnd = 1;
+    inst->secondsSinceId = 1e9;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 1);
+    EXPECT_EQ(inst->pendingQueue.load(), 0);
+}
+
+TEST_F(Scheduler, ASingleItemRepeatsAfterItIsPutBack) {
+    media("n1", 1, 300);
+    EXPECT_EQ(play(10), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(Scheduler, FilesThatWillNotOpenLoseTheirTurnInsteadOfHoldingTheRotation) {
+    addItem(inst, 0, "missing-a");
+    media("n1", 1, 500);
+    addItem(inst, 0, "");
+    media("n2", 2, 500);
+    setRandom(0);
+    EXPECT_EQ(play(30), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+    // Every item is still in the list.
+    Texts normal = queueTexts(inst, 0);
+    EXPECT_EQ(normal.size(), 4u);
+}
+
+TEST_F(Scheduler, AQueueOfOnlyMissingFilesTriesEachOncePerStep) {
+    for (const char* p : {"gone1", "gone2", "gone3"}) addItem(inst, 0, p);
+    addItem(inst, 1, "gone-id");
+    for (int step = 1; step <= 3; ++step) {
+        schedulerStep(inst, true);
+        EXPECT_EQ(fakeMedia.openAttempts, 4 * step);
+        EXPECT_EQ(pendingId(), -1);
+        EXPECT_EQ(inst->nearEnd.load(), 0);
+    }
+    EXPECT_EQ(count(&inst->queues[0]), 3);
+    EXPECT_EQ(count(&inst->queues[1]), 1);
+}
+
+TEST_F(Scheduler, AMissingIdItemFallsBackToTheNormalQueue) {
+    addItem(inst, 1, "gone-id");
+    media("n1", 1, 500);
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), 1);
+    EXPECT_EQ(inst->pendingQueue.load(), 0);
+    EXPECT_EQ(fakeMedia.attempts, (Texts{"gone-id", "n1"}));
+}
