@@ -34,7 +34,7 @@ void initInstance(PluginInstance* inst) {
     inst->editorWindow = nullptr;
     inst->sampleRate = 44100.0;
     std::memset(&inst->effect, 0, sizeof inst->effect);
-    for (double& v : inst->paramValues) v = 0.0;
+    for (auto& v : inst->paramValues) v = 0.0;
     lockInit(&inst->renderLock);
     lockInit(&inst->switchLock);
 }

@@ -46,7 +46,7 @@ struct PluginInstance {
     std::atomic<WindowHandle> editorWindow;
     double sampleRate;
     AEffect effect;
-    double paramValues[kParamCount];
+    std::atomic<double> paramValues[kParamCount];  // written under renderLock; atomics so the scheduler may read them inside switchLock
     Lock renderLock;
     Lock switchLock;
 };

@@ -1,0 +1,77 @@
+// An audio thread renders blocks of random sizes while the UI thread runs
+// idle steps, parameter and sample-rate changes, chunk saves and loads and
+// skips. Under ThreadSanitizer any unguarded sharing shows up as a report.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/render.h"
+#include "shell/state_chunk.h"
+#include "support/fake_host.h"
+
+static void skipToEnd(PluginInstance* inst) {
+    LockGuard hold(&inst->renderLock);
+    if (MediaSource* s = inst->currentSource.load()) {
+        double length = s->lengthSeconds();
+        if (inst->position.load() < length) inst->position.store(length);
+    }
+}
+
+TEST(ThreadStress, RenderAgainstUiTraffic) {
+    PluginInstance* inst = createTestInstance();
+    AEffect* e = &inst->effect;
+    fakeMedia.rate = 8000;
+    for (int i = 0; i < 6; ++i) {
+        std::string path = "item" + std::to_string(i);
+        fakeMedia.files.push_back({path, i + 1, 200 + 150 * i});
+        addItem(inst, i < 4 ? 0 : 1, path);
+    }
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    e->setParameter(e, 2, 0.0f);  // shortest ID interval
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::mt19937 rng(7);
+        std::vector<float> l(4096), r(4096);
+        float* outs[2] = {l.data(), r.data()};
+        while (!stop.load()) {
+            int32_t frames = 1 + int32_t(rng() % 1024);
+            e->processReplacing(e, nullptr, outs, frames);
+            if (rng() % 8 == 0) e->setParameter(e, int32_t(rng() % 5), float(rng() % 100) / 100.0f);
+            blocks.fetch_add(1);
+        }
+    });
+
+    std::mt19937 rng(11);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
+        e->dispatcher(e, effIdle, 0, 0, nullptr, 0);
+        switch (rng() % 8) {
+        case 0: e->setParameter(e, int32_t(rng() % 5), float(rng() % 100) / 100.0f); break;
+        case 1: e->getParameter(e, int32_t(rng() % 5)); break;
+        case 2: e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, float(8000 + rng() % 40000)); break;
+        case 3: skipToEnd(inst); break;
+        case 4: {
+            void* chunk = nullptr;
+            VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &chunk, 0);
+            std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + n);
+            e->dispatcher(e, effSetChunk, 0, n, copy.data(), 0);
+            break;
+        }
+        case 5: e->setParameter(e, 0, 1.0f); break;  // keep playing most of the time
+        case 6: inst->uiRefresh.exchange(0); break;
+        default: e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0); break;
+        }
+        if (round % 16 == 0) std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    EXPECT_EQ(fakeMedia.opened, fakeMedia.destroyed);
+}
