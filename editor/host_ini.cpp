@@ -1,0 +1,25 @@
+#include "editor/host_ini.h"
+
+#include <windows.h>
+
+#include "shell/host_api.h"
+
+static const char* iniFile() { return hostApi.get_ini_file ? hostApi.get_ini_file() : nullptr; }
+
+void readLastFolder(char* folder, size_t size) {
+    folder[0] = 0;
+    if (const char* ini = iniFile()) GetPrivateProfileStringA("sembrolinator", "lastdir", "", folder, (DWORD)size, ini);
+}
+
+void storeLastFolder(const char* folder) {
+    if (const char* ini = iniFile()) WritePrivateProfileStringA("sembrolinator", "lastdir", folder, ini);
+}
+
+void dialogStartFolder(char* folder, size_t size) {
+    readLastFolder(folder, size);
+    if (!folder[0]) {
+        char current[2048];
+        DWORD n = GetCurrentDirectoryA(sizeof current, current);
+        lstrcpynA(folder, n > 0 && n < sizeof current ? current : "", (int)size);
+    }
+}
