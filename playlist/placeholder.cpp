@@ -1,1 +1,0 @@
-// Playlist files: filled in as the playlist procedures arrive.
