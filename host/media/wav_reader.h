@@ -1,0 +1,33 @@
+// RIFF/WAVE decoding from a byte buffer, for the stand-in host's sources.
+//
+// Formats: integer PCM of 8 (unsigned), 16, 24 and 32 bits, IEEE float of
+// 32 and 64 bits, either as plain format tags (1, 3) or as
+// WAVE_FORMAT_EXTENSIBLE with the PCM or float subformat; 1 to 64 channels;
+// 1 to 1,000,000 frames per second; at most kMaxClipFrames frames.
+//
+// Stereo policy: a mono file plays on both channels; a stereo file as it is;
+// a file with more channels plays its first two. In every standard layout
+// those are front left and front right, and taking them keeps the file's
+// own levels, which a downmix would not.
+//
+// Samples become doubles in [-1, 1): integers divided by 2^(bits-1), floats
+// as they are, except that NaN and infinities become 0 so that no hostile
+// file can poison the output. The conversion is exact for every format.
+//
+// A data chunk that runs past the end of the file is read as far as whole
+// frames go and the clip is marked truncated. Everything else that is not
+// as laid down is rejected with a reason.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/media/stereo_clip.h"
+
+constexpr int32_t kMaxWavChannels = 64;
+constexpr uint32_t kMaxWavRate = 1000000;
+constexpr int64_t kMaxClipFrames = int64_t(1) << 26;  // 25 minutes at 44.1 kHz
+
+// Decodes bytes into clip (emptied first). On failure returns false, leaves
+// the clip empty and, when whyNot is given, says why in a short phrase.
+bool decodeWav(const uint8_t* bytes, size_t size, StereoClip* clip, std::string* whyNot);
