@@ -32,7 +32,7 @@ static uint64_t packHead(const char* key) {
     uint64_t v = 0;
     int i = 0;
     for (; i < 8 && key[i]; ++i) v = v << 8 | static_cast<unsigned char>(key[i]);
-    return v << (8 * (8 - i));
+    return i == 0 ? 0 : v << (8 * (8 - i));
 }
 
 static bool keyBefore(const SortEntry& a, const SortEntry& b) {
