@@ -9,8 +9,10 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 case "$1" in
   start)
     mkdir -p "$WINEPREFIX"
-    wineserver -p
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+    # Detached from our output: Wine's background services would otherwise
+    # keep the caller's pipes open long after the tests end.
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot -i </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     wineserver -k 2>/dev/null || true
