@@ -8,8 +8,9 @@
 //
 // At R == clipRate the clip's samples come out exactly, unfiltered. Other
 // rates use a Kaiser-windowed sinc (beta 8, 32 zero crossings per side) with
-// its cutoff at 0.92 of the lower Nyquist frequency: flat to about 18 kHz
-// at 44.1 kHz, at least 80 dB of stopband at the lower Nyquist. Its width is
+// its cutoff at 0.92 of the lower Nyquist frequency: at 44.1 kHz, within
+// 0.001 dB to 18 kHz, -3 dB at 20 kHz, tone errors near -95 dB, and at
+// least 85 dB of stopband from the lower Nyquist frequency on. Its width is
 // capped at kMaxKernelHalfWidth clip frames, so that extreme ratios stay
 // cheap (they then alias); every ordinary rate pair is far from the cap.
 // Outside the clip the signal counts as silence.

@@ -98,7 +98,12 @@ bool findChunks(const uint8_t* bytes, size_t size, Span* fmt, Span* data, std::s
     return true;
 }
 
-double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+// Floats may go over full scale, but not without bound, so that no file
+// can overflow the plug-in's float outputs.
+double boundedFloat(double v) {
+    if (!std::isfinite(v)) return 0.0;
+    return v > kMaxFloatSample ? kMaxFloatSample : v < -kMaxFloatSample ? -kMaxFloatSample : v;
+}
 
 double decodeSample(const uint8_t* p, const WavFormat& format) {
     if (format.tag == kTagFloat) {
@@ -106,12 +111,12 @@ double decodeSample(const uint8_t* p, const WavFormat& format) {
             uint32_t u = le32(p);
             float f;
             std::memcpy(&f, &u, 4);
-            return finiteOrZero(f);
+            return boundedFloat(f);
         }
         uint64_t u = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
         double d;
         std::memcpy(&d, &u, 8);
-        return finiteOrZero(d);
+        return boundedFloat(d);
     }
     switch (format.bits) {
         case 8: return (int32_t(p[0]) - 128) / 128.0;

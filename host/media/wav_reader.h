@@ -10,9 +10,10 @@
 // those are front left and front right, and taking them keeps the file's
 // own levels, which a downmix would not.
 //
-// Samples become doubles in [-1, 1): integers divided by 2^(bits-1), floats
-// as they are, except that NaN and infinities become 0 so that no hostile
-// file can poison the output. The conversion is exact for every format.
+// Samples become doubles: integers divided by 2^(bits-1), in [-1, 1);
+// floats as they are, except that NaN and infinities become 0 and values
+// are clamped to +-kMaxFloatSample (12 dB over full scale), so that no
+// hostile file can poison the output. Every other value converts exactly.
 //
 // A data chunk that runs past the end of the file is read as far as whole
 // frames go and the clip is marked truncated. Everything else that is not
@@ -26,6 +27,7 @@
 
 constexpr int32_t kMaxWavChannels = 64;
 constexpr uint32_t kMaxWavRate = 1000000;
+constexpr double kMaxFloatSample = 4.0;
 constexpr int64_t kMaxClipFrames = int64_t(1) << 26;  // 25 minutes at 44.1 kHz
 
 // Decodes bytes into clip (emptied first). On failure returns false, leaves

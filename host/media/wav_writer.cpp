@@ -39,26 +39,25 @@ void putFormatChunk(const WavLayout& layout, std::vector<uint8_t>* out) {
     out->insert(out->end(), tail, tail + sizeof tail);
 }
 
-void putSample(const WavLayout& layout, double x, std::vector<uint8_t>* out) {
+// Writes one sample at p; returns the byte after it.
+uint8_t* putSample(const WavLayout& layout, double x, uint8_t* p) {
     if (!(x >= -1)) x = -1;
     if (x > 1) x = 1;
     if (layout.isFloat) {
-        uint8_t b[8];
         if (layout.bits == 32) {
             float f = float(x);
-            std::memcpy(b, &f, 4);
+            std::memcpy(p, &f, 4);  // little-endian hosts only
         } else {
-            std::memcpy(b, &x, 8);
+            std::memcpy(p, &x, 8);
         }
-        out->insert(out->end(), b, b + layout.bits / 8);  // little-endian hosts only
-        return;
+        return p + layout.bits / 8;
     }
     double full = std::ldexp(1.0, layout.bits - 1);
     double q = std::nearbyint(x * full);
     if (q > full - 1) q = full - 1;
-    int64_t v = int64_t(q);
-    if (layout.bits == 8) v += 128;
-    for (int32_t i = 0; i < layout.bits / 8; ++i) out->push_back(uint8_t(uint64_t(v) >> (8 * i)));
+    uint64_t v = uint64_t(int64_t(q) + (layout.bits == 8 ? 128 : 0));
+    for (int32_t i = 0; i < layout.bits / 8; ++i) *p++ = uint8_t(v >> (8 * i));
+    return p;
 }
 
 }  // namespace
@@ -66,15 +65,16 @@ void putSample(const WavLayout& layout, double x, std::vector<uint8_t>* out) {
 void encodeWav(const WavLayout& layout, const double* interleaved, int64_t frames, std::vector<uint8_t>* out) {
     uint32_t dataBytes = uint32_t(frames * layout.channels * (layout.bits / 8));
     out->clear();
-    out->reserve(dataBytes + 80);
     putTag(out, "RIFF");
     put32(out, 0);  // patched below
     putTag(out, "WAVE");
     putFormatChunk(layout, out);
     putTag(out, "data");
     put32(out, dataBytes);
-    for (int64_t i = 0; i < frames * layout.channels; ++i) putSample(layout, interleaved[i], out);
-    if (dataBytes & 1) out->push_back(0);
+    size_t header = out->size();
+    out->resize(header + dataBytes + (dataBytes & 1), 0);
+    uint8_t* p = out->data() + header;
+    for (int64_t i = 0; i < frames * layout.channels; ++i) p = putSample(layout, interleaved[i], p);
     uint32_t riffSize = uint32_t(out->size() - 8);
     for (int i = 0; i < 4; ++i) (*out)[4 + i] = uint8_t(riffSize >> (8 * i));
 }

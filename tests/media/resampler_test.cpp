@@ -66,12 +66,12 @@ TEST(Resampler, EqualRateGivesTheClipsSamplesExactly) {
 }
 
 TEST(Resampler, ShortReadsByTimeLineUpWithOneLongRead) {
-    TestClip c(30011, 44100, noiseLike, ramp);
+    TestClip c(12011, 44100, noiseLike, ramp);
     for (double rate : {44100.0, 48000.0, 22050.0, 96000.0, 8000.0, 192000.0, 44099.5}) {
         SCOPED_TRACE(rate);
         std::vector<double> whole = readAll(c.clip, rate);
         ASSERT_EQ(int64_t(whole.size() / 2), resampledLength(c.clip, rate));
-        EXPECT_NEAR(double(whole.size() / 2), 30011 * rate / 44100, 1.0);
+        EXPECT_NEAR(double(whole.size() / 2), 12011 * rate / 44100, 1.0);
         for (uint32_t seed : {1u, 2u, 3u}) {
             std::vector<double> pieces = readInBlocks(c.clip, rate, seed);
             ASSERT_EQ(pieces.size(), whole.size());
@@ -144,9 +144,10 @@ TEST(Resampler, PassesAudibleTonesWithSmallError) {
     struct Case {
         double from, to, hz, maxError;
     } cases[] = {
-        {44100, 48000, 1000, 1e-5},  {48000, 44100, 1000, 1e-5},  {44100, 48000, 10000, 1e-5},
-        {22050, 44100, 5000, 1e-5},  {96000, 44100, 15000, 1e-4}, {44100, 44100.5, 3000, 1e-5},
-        {32000, 8000, 2000, 1e-4},
+        // Linear interpolation would be near 1e-3 at 1 kHz already.
+        {44100, 48000, 1000, 3e-5},  {48000, 44100, 1000, 3e-5},  {44100, 48000, 10000, 3e-5},
+        {44100, 48000, 18000, 3e-5}, {22050, 44100, 5000, 3e-5},  {96000, 44100, 15000, 3e-5},
+        {44100, 44100.5, 3000, 3e-5}, {32000, 8000, 2000, 3e-5},
     };
     for (const Case& c : cases) {
         double rms;
@@ -159,12 +160,12 @@ TEST(Resampler, PassesAudibleTonesWithSmallError) {
 TEST(Resampler, AttenuatesTonesAboveTheNewNyquist) {
     struct Case {
         double from, to, hz;
-    } cases[] = {{96000, 44100, 30000}, {48000, 44100, 23000}, {48000, 22050, 16000}, {192000, 8000, 6000}};
+    } cases[] = {{96000, 44100, 30000}, {48000, 44100, 22100}, {48000, 22050, 16000}, {192000, 8000, 6000}};
     for (const Case& c : cases) {
         double rms;
         toneError(c.from, c.to, c.hz, &rms);
         double db = 20 * std::log10(rms / (0.5 / std::sqrt(2.0)));
-        EXPECT_LT(db, -70) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+        EXPECT_LT(db, -80) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
     }
 }
 

@@ -59,6 +59,7 @@ TEST(WavReader, EveryFormatDecodesKnownValuesExactly) {
         {"float32 with non-finite values as silence", plainFmt(3, 1, 32), floatBytes({0.25f, -1.0f, float(nan), float(inf)}),
          {0.25, -1, 0, 0}},
         {"float64", plainFmt(3, 1, 64), doubleBytes({0.1, -0.75, -inf, 1e-300}), {0.1, -0.75, 0, 1e-300}},
+        {"floats over full scale clamped", plainFmt(3, 1, 64), doubleBytes({3.99, -4.5, 1e300, -nan}), {3.99, -4, 4, 0}},
         {"extensible pcm16", extensibleFmt(1, 1, 16, 16), {0x00, 0xC0, 0x01, 0x00}, {-0.5, 1 / 32768.0}},
         {"extensible pcm24 with 20 valid bits", extensibleFmt(1, 1, 24, 20), {0x00, 0x00, 0x80, 0x10, 0x00, 0x00},
          {-1, 16 / 8388608.0}},

@@ -1,0 +1,67 @@
+// The stand-in host's WAV reader on arbitrary bytes: every input gives a
+// source or null; a source answers sane properties, reads at its own rate
+// exactly what the decoder made of the file, and at other rates writes only
+// finite samples inside the block.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/media/wav_reader.h"
+#include "host/media/wav_source.h"
+
+namespace {
+
+constexpr int32_t kFrames = 48;
+constexpr int32_t kGuard = 8;
+constexpr double kSentinel = 12345.678;
+
+#define CHECK(condition)                                                          \
+    do {                                                                          \
+        if (!(condition)) {                                                       \
+            std::fprintf(stderr, "fuzz_wav: %s fails (line %d)\n", #condition, __LINE__); \
+            std::abort();                                                         \
+        }                                                                         \
+    } while (0)
+
+void readAndCheck(MediaSource* source, const StereoClip& clip, double start, double rate) {
+    double samples[2 * (kFrames + kGuard)];
+    for (double& v : samples) v = kSentinel;
+    SourceBlock block = {};
+    block.startSeconds = start;
+    block.rate = rate;
+    block.channels = 2;
+    block.framesWanted = kFrames;
+    block.samples = samples;
+    source->readBlock(&block);
+    CHECK(block.framesDone >= 0 && block.framesDone <= kFrames);
+    for (int32_t i = 2 * kFrames; i < 2 * (kFrames + kGuard); ++i) CHECK(samples[i] == kSentinel);
+    for (int32_t i = 0; i < 2 * block.framesDone; ++i) CHECK(std::isfinite(samples[i]) && std::fabs(samples[i]) < 100);
+    if (rate != clip.rate || block.framesDone == 0) return;
+    int64_t first = std::llround(start * rate);
+    for (int32_t j = 0; j < block.framesDone; ++j) {
+        CHECK(samples[2 * j] == clip.left[first + j]);
+        CHECK(samples[2 * j + 1] == clip.right[first + j]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StereoClip clip;
+    bool decoded = decodeWav(data, size, &clip, nullptr);
+    MediaSource* source = openWavSourceFromBytes(data, size, nullptr);
+    CHECK(decoded == (source != nullptr));
+    if (!source) return 0;
+    CHECK(source->channelCount() >= 1 && source->channelCount() <= kMaxWavChannels);
+    CHECK(source->nativeRate() >= 1 && source->nativeRate() <= kMaxWavRate);
+    double length = source->lengthSeconds();
+    CHECK(std::isfinite(length) && length >= 0);
+    CHECK(uint64_t(clip.frames) * uint64_t(source->channelCount()) <= size);
+    for (double rate : {clip.rate, 44100.0, 48000.0, 8000.0, 192000.0}) {
+        for (double start : {0.0, length / 2, length - 10 / rate, length, -1.0}) readAndCheck(source, clip, start, rate);
+    }
+    source->destroy();
+    releaseClip(&clip);
+    return 0;
+}
