@@ -21,9 +21,11 @@ static void freeStored(char** store, int32_t n) {
 }
 
 // One scan of the text by the tokenizer's rules. With `store` null it only
-// counts; otherwise it stores each word into store[] (sized by the counting
-// scan). Returns the word count or -2 for an unclosed quote.
-static int32_t scanWords(const char* text, uint8_t* inComment, char** store) {
+// counts; otherwise it stores words into store[capacity], the count of the
+// counting scan. Words before a block comment can outnumber the final ones;
+// past the capacity they are only counted, as the comment discards them.
+// Returns the word count or -2 for an unclosed quote.
+static int32_t scanWords(const char* text, uint8_t* inComment, char** store, int32_t capacity) {
     const char* p = text;
     int32_t n = 0;
     for (;;) {  // one round per block comment
@@ -39,7 +41,7 @@ static int32_t scanWords(const char* text, uint8_t* inComment, char** store) {
             if (*p == '#' || *p == ';') return n;
             if (*p == '/' && p[1] == '*') {
                 *inComment = 1;
-                if (store) freeStored(store, n);
+                if (store) freeStored(store, n < capacity ? n : capacity);
                 n = 0;  // only the words after the last block comment count
                 p += 2;
                 reopened = true;
@@ -56,10 +58,10 @@ static int32_t scanWords(const char* text, uint8_t* inComment, char** store) {
                 ++p;
             }
             if (quote && !*p) {
-                if (store) freeStored(store, n);
+                if (store) freeStored(store, n < capacity ? n : capacity);
                 return -2;
             }
-            if (store) {
+            if (store && n < capacity) {
                 size_t length = static_cast<size_t>(p - start);
                 char* word = static_cast<char*>(std::malloc(length + 1));
                 if (!word) {
@@ -78,7 +80,7 @@ static int32_t scanWords(const char* text, uint8_t* inComment, char** store) {
     }
 }
 
-int32_t countWords(const char* text, uint8_t inComment) { return scanWords(text, &inComment, nullptr); }
+int32_t countWords(const char* text, uint8_t inComment) { return scanWords(text, &inComment, nullptr, 0); }
 
 void clearWords(FilterWords* fw) {
     for (int32_t i = 0; i < fw->wordCount; ++i) std::free(fw->words[i]);
@@ -91,12 +93,12 @@ int32_t splitWords(FilterWords* fw, const char* text) {
     clearWords(fw);
     if (!text) return 0;
     uint8_t atEntry = fw->inComment;
-    int32_t n = scanWords(text, &fw->inComment, nullptr);
+    int32_t n = scanWords(text, &fw->inComment, nullptr, 0);
     if (n <= 0) return n == -2 ? -2 : 0;
     fw->inComment = atEntry;  // both scans start from the same state
     char** words = static_cast<char**>(std::calloc(static_cast<size_t>(n), sizeof(char*)));
     if (!words) return 0;
-    int32_t stored = scanWords(text, &fw->inComment, words);
+    int32_t stored = scanWords(text, &fw->inComment, words, n);
     if (stored != n) {  // only when memory ran out part-way
         std::free(words);
         return 0;

@@ -20,10 +20,12 @@ int compareByPath(const void* a, const void* b) {
     return std::strcmp(*static_cast<const Item*>(a), *static_cast<const Item*>(b));
 }
 
-// The key found once per item, and its first bytes packed big-endian so most
-// comparisons never touch the strings.
+// The key found once per item, and its first bytes past the prefix all keys
+// share (a library's folder) packed big-endian, so most comparisons never
+// touch the strings.
 struct SortEntry {
     uint64_t head;
+    uint64_t head2;  // the 8 bytes after head; 0 when the key ended in head
     const char* key;
     Item item;
 };
@@ -35,10 +37,24 @@ static uint64_t packHead(const char* key) {
     return i == 0 ? 0 : v << (8 * (8 - i));
 }
 
-static bool keyBefore(const SortEntry& a, const SortEntry& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if ((a.head & 0xff) == 0) return false;  // both keys ended inside the head: equal
-    return std::strcmp(a.key + 8, b.key + 8) < 0;
+struct KeyBefore {
+    size_t skip;  // shared prefix plus the packed heads
+    bool operator()(const SortEntry& a, const SortEntry& b) const {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.head2 != b.head2) return a.head2 < b.head2;
+        if ((a.head2 & 0xff) == 0) return false;  // both keys ended inside the heads: equal
+        return std::strcmp(a.key + skip, b.key + skip) < 0;
+    }
+};
+
+static size_t sharedPrefix(const SortEntry* e, int32_t n) {
+    size_t shared = std::strlen(e[0].key);
+    for (int32_t i = 1; i < n && shared > 0; ++i) {
+        size_t k = 0;
+        while (k < shared && e[i].key[k] == e[0].key[k]) ++k;
+        shared = k;
+    }
+    return shared;
 }
 
 void sortQueue(PlayQueue* q, Reorder how) {
@@ -50,11 +66,14 @@ void sortQueue(PlayQueue* q, Reorder how) {
         std::qsort(e, static_cast<size_t>(n), sizeof(Item), how == Reorder::ByPath ? compareByPath : compareByFileName);
         return;
     }
+    for (int32_t i = 0; i < n; ++i) sorted[i] = SortEntry{0, 0, how == Reorder::ByPath ? e[i] : fileNameKey(e[i]), e[i]};
+    size_t shared = sharedPrefix(sorted, n);
     for (int32_t i = 0; i < n; ++i) {
-        const char* key = how == Reorder::ByPath ? e[i] : fileNameKey(e[i]);
-        sorted[i] = SortEntry{packHead(key), key, e[i]};
+        const char* rest = sorted[i].key + shared;
+        sorted[i].head = packHead(rest);
+        sorted[i].head2 = (sorted[i].head & 0xff) ? packHead(rest + 8) : 0;
     }
-    std::sort(sorted, sorted + n, keyBefore);
+    std::sort(sorted, sorted + n, KeyBefore{shared + 16});
     for (int32_t i = 0; i < n; ++i) e[i] = sorted[i].item;
     std::free(sorted);
 }

@@ -5,15 +5,17 @@
 
 #include "engine/instance.h"
 
-static void appendInt(GrowBuffer* b, int32_t v) {
-    uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    appendBytes(b, le, 4);
+// The chunk is sized once and then filled: growing it append by append would
+// copy it once per 4096 bytes, which is quadratic for a large library.
+static void putInt(uint8_t*& at, int32_t v) {
+    at[0] = uint8_t(v), at[1] = uint8_t(v >> 8), at[2] = uint8_t(v >> 16), at[3] = uint8_t(v >> 24);
+    at += 4;
 }
 
-static void appendFloat(GrowBuffer* b, float f) {
+static void putFloat(uint8_t*& at, float f) {
     int32_t bits;
     std::memcpy(&bits, &f, 4);
-    appendInt(b, bits);
+    putInt(at, bits);
 }
 
 static int32_t readInt(const uint8_t* p) {
@@ -27,30 +29,46 @@ static float readFloat(const uint8_t* p) {
     return f;
 }
 
-static void appendQueue(GrowBuffer* b, PlayQueue* q) {
+static int64_t queueBytes(PlayQueue* q) {
+    int64_t bytes = 4;
+    for (int32_t i = 0; i < count(q); ++i) {
+        size_t length = std::strlen(get(q, i));
+        if (length > 0) bytes += 4 + static_cast<int64_t>(length);
+    }
+    return bytes;
+}
+
+static void putQueue(uint8_t*& at, PlayQueue* q) {
     int32_t n = count(q);
     for (int32_t i = 0; i < n; ++i) {
         Item item = get(q, i);
         int32_t length = static_cast<int32_t>(std::strlen(item));
         if (length == 0) continue;  // a zero length would read as the list's end
-        appendInt(b, length);
-        appendBytes(b, item, length);
+        putInt(at, length);
+        std::memcpy(at, item, static_cast<size_t>(length));
+        at += length;
     }
-    appendInt(b, 0);
+    putInt(at, 0);
 }
 
 int32_t buildStateChunk(PluginInstance* inst, void** out) {
     GrowBuffer* b = &inst->chunkBuffer;
-    resize(b, 0);
     inst->chunkReadPos = 0;
-    appendInt(b, kParamCount);
+    int64_t total = 4 + 4 * kParamCount + 4 + queueBytes(&inst->queues[0]) + queueBytes(&inst->queues[1]);
+    if (total > INT32_MAX || !resize(b, static_cast<int32_t>(total))) {
+        resize(b, 0);
+        *out = b->data;
+        return 0;
+    }
+    uint8_t* at = static_cast<uint8_t*>(b->data);
+    putInt(at, kParamCount);
     {
         LockGuard hold(&inst->renderLock);
-        for (double v : inst->paramValues) appendFloat(b, static_cast<float>(v));
+        for (double v : inst->paramValues) putFloat(at, static_cast<float>(v));
     }
-    appendInt(b, inst->currentQueue.load());
-    appendQueue(b, &inst->queues[0]);
-    appendQueue(b, &inst->queues[1]);
+    putInt(at, inst->currentQueue.load());
+    putQueue(at, &inst->queues[0]);
+    putQueue(at, &inst->queues[1]);
     *out = static_cast<uint8_t*>(b->data) + inst->chunkReadPos;
     return b->usedBytes - inst->chunkReadPos;
 }

@@ -40,6 +40,7 @@ TEST(SplitWords, TableOfTexts) {
         {"one /* two */ three", 0, {"three"}, 0},      // only the words after the comment
         {"one /*two*/three four", 0, {"three", "four"}, 0},
         {"one /* open", 0, {}, 1},
+        {"a b c /* x */ d", 0, {"d"}, 0},              // more words before the comment than after
         {"/* a */ b /* c */", 0, {}, 0},
         {"\"open", -2, {}, 0},
         {"ok 'open", -2, {}, 0},

@@ -1,0 +1,230 @@
+// Per-item costs at 10,000 and 100,000 items. Each case reports
+// "per_item" (seconds per item); references measured in the same run
+// (a single scan of the same bytes, a memcpy of the chunk) stand beside
+// the cases they bound.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_instance.h"
+#include "engine/playback_commands.h"
+#include "playlist/list_filter.h"
+#include "playlist/m3u.h"
+#include "playlist/ordering.h"
+#include "shell/state_chunk.h"
+
+static void perItem(benchmark::State& state, int64_t items) {
+    state.counters["per_item"] = benchmark::Counter(static_cast<double>(items),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+static int32_t itemCount(const PluginInstance* inst) { return count(&inst->queues[0]) + count(&inst->queues[1]); }
+
+// --- Filter pass against one scan of the same bytes ---
+
+static void BM_FilterTwoWords(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    for (auto _ : state) {
+        rebuildRowMap(inst, "rock night");
+        benchmark::DoNotOptimize(inst->rowMap.usedBytes);
+    }
+    perItem(state, itemCount(inst));
+    state.counters["rows"] = inst->rowMap.usedBytes / 4;
+    deleteBenchInstance(inst);
+}
+
+static void BM_FilterReferenceScan(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    for (auto _ : state) {
+        int32_t hits = 0;
+        for (PlayQueue& q : inst->queues) {
+            Item* e = entries(&q);
+            for (int32_t i = 0; i < count(&q); ++i) hits += std::strchr(e[i], '\x01') != nullptr;  // absent byte
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+
+// --- Ordering: each round starts from the same unsorted order ---
+
+static void reorderBench(benchmark::State& state, Reorder how) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::vector<Item> original[2];
+    for (int q = 0; q < 2; ++q) original[q].assign(entries(&inst->queues[q]), entries(&inst->queues[q]) + count(&inst->queues[q]));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int q = 0; q < 2; ++q) std::memcpy(entries(&inst->queues[q]), original[q].data(), original[q].size() * sizeof(Item));
+        state.ResumeTiming();
+        reorderQueues(inst, how);
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+static void BM_SortByFileName(benchmark::State& s) { reorderBench(s, Reorder::ByFileName); }
+static void BM_SortByPath(benchmark::State& s) { reorderBench(s, Reorder::ByPath); }
+static void BM_Shuffle(benchmark::State& s) { reorderBench(s, Reorder::Shuffle); }
+
+// --- Selection commands on every tenth item (10,000 of 100,000) ---
+
+static std::vector<Item> everyTenth(PluginInstance* inst) {
+    std::vector<Item> selected;
+    for (int32_t i = 0; i < count(&inst->queues[0]); i += 10) selected.push_back(get(&inst->queues[0], i));
+    return selected;
+}
+
+static void moveBench(benchmark::State& state, int32_t command) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    std::vector<Item> selected = everyTenth(inst);
+    for (auto _ : state) applySelectionCommand(inst, command, selected.data(), static_cast<int32_t>(selected.size()));
+    perItem(state, itemCount(inst));
+    state.counters["selected"] = static_cast<double>(selected.size());
+    deleteBenchInstance(inst);
+}
+static void BM_Prolong(benchmark::State& s) { moveBench(s, kCmdProlong); }
+static void BM_PlayNext(benchmark::State& s) { moveBench(s, kCmdPlayNext); }
+
+static void BM_Remove(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    int32_t n = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(&inst->queues[0], true);
+        fillLibrary(inst, n, false);
+        std::vector<Item> selected = everyTenth(inst);
+        state.ResumeTiming();
+        applySelectionCommand(inst, kCmdRemove, selected.data(), static_cast<int32_t>(selected.size()));
+    }
+    perItem(state, n);
+    deleteBenchInstance(inst);
+}
+
+// --- State chunk against a memcpy of the same bytes ---
+
+static void BM_ChunkBuild(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    void* chunk = nullptr;
+    int32_t bytes = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(bytes = buildStateChunk(inst, &chunk));
+    perItem(state, itemCount(inst));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    deleteBenchInstance(inst);
+}
+
+static void BM_ChunkLoad(benchmark::State& state) {
+    PluginInstance* source = newBenchInstance();
+    fillLibrary(source, static_cast<int32_t>(state.range(0)), true);
+    void* chunk = nullptr;
+    int32_t bytes = buildStateChunk(source, &chunk);
+    std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + bytes);
+    PluginInstance* inst = newBenchInstance();
+    for (auto _ : state) loadStateChunk(inst, copy.data(), bytes);
+    perItem(state, itemCount(source));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    deleteBenchInstance(inst);
+    deleteBenchInstance(source);
+}
+
+static void BM_ChunkReferenceMemcpy(benchmark::State& state) {
+    PluginInstance* source = newBenchInstance();
+    fillLibrary(source, static_cast<int32_t>(state.range(0)), true);
+    void* chunk = nullptr;
+    int32_t bytes = buildStateChunk(source, &chunk);
+    std::vector<uint8_t> to(static_cast<size_t>(bytes));
+    for (auto _ : state) {
+        std::memcpy(to.data(), chunk, static_cast<size_t>(bytes));
+        benchmark::ClobberMemory();
+    }
+    perItem(state, itemCount(source));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    deleteBenchInstance(source);
+}
+
+// --- M3U files ---
+
+static std::string benchFile(const char* name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+static void BM_M3uWrite(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::string path = benchFile("sembro_bench_write.m3u");
+    for (auto _ : state)
+        if (!writePlaylist(inst, path.c_str())) state.SkipWithError("cannot write");
+    perItem(state, itemCount(inst));
+    std::remove(path.c_str());
+    deleteBenchInstance(inst);
+}
+
+// Every entry is tried as written and beside the playlist: two failed opens.
+static void BM_M3uRead(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::string path = benchFile("sembro_bench_read.m3u");
+    writePlaylist(inst, path.c_str());
+    int32_t n = itemCount(inst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(&inst->queues[0], true);
+        clear(&inst->queues[1], true);
+        state.ResumeTiming();
+        readPlaylist(inst, path.c_str());
+    }
+    perItem(state, n);
+    std::remove(path.c_str());
+    deleteBenchInstance(inst);
+}
+
+static bool nothingExists(void*, const char*) { return false; }
+
+// The same without the file system: line handling alone.
+static void BM_M3uParseInMemory(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::string text;
+    for (int q = 0; q < 2; ++q) {
+        text += "#SEMBROLINAT_CAT=" + std::to_string(q) + "\r\n";
+        for (int32_t i = 0; i < count(&inst->queues[q]); ++i) text += std::string(get(&inst->queues[q], i)) + "\r\n";
+    }
+    int32_t n = itemCount(inst);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(&inst->queues[0], true);
+        clear(&inst->queues[1], true);
+        state.ResumeTiming();
+        MemoryLines lines = {text.data(), text.size()};
+        PlaylistInput input = {nextMemoryLine, &lines, nothingExists, nullptr};
+        readPlaylistLines(inst, &input, "");
+    }
+    perItem(state, n);
+    deleteBenchInstance(inst);
+}
+
+#define SIZES Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_FilterTwoWords)->SIZES;
+BENCHMARK(BM_FilterReferenceScan)->SIZES;
+BENCHMARK(BM_SortByFileName)->SIZES;
+BENCHMARK(BM_SortByPath)->SIZES;
+BENCHMARK(BM_Shuffle)->SIZES;
+BENCHMARK(BM_Remove)->SIZES;
+BENCHMARK(BM_Prolong)->SIZES;
+BENCHMARK(BM_PlayNext)->SIZES;
+BENCHMARK(BM_ChunkBuild)->SIZES;
+BENCHMARK(BM_ChunkLoad)->SIZES;
+BENCHMARK(BM_ChunkReferenceMemcpy)->SIZES;
+BENCHMARK(BM_M3uWrite)->SIZES;
+BENCHMARK(BM_M3uRead)->SIZES;
+BENCHMARK(BM_M3uParseInMemory)->SIZES;
+BENCHMARK_MAIN();
