@@ -25,8 +25,11 @@ if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${_fuzz_flags})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${target} PRIVATE sembro_fuzz_core)
+    # New inputs go to the first folder, so the committed seeds stay as they are.
+    set(_scratch ${CMAKE_CURRENT_BINARY_DIR}/corpus_${target})
+    file(MAKE_DIRECTORY ${_scratch})
     add_test(NAME ${target}
       COMMAND ${target} -runs=200000 -seed=1 -dict=${CMAKE_CURRENT_LIST_DIR}/${target}.dict
-              ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
+              ${_scratch} ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
   endforeach()
 endif()
