@@ -123,7 +123,9 @@ TEST(Shuffling, ShortQueuesAreLeftAlone) {
 }
 
 static std::vector<std::pair<WindowHandle, uint32_t>> sent;
+#ifndef _WIN32
 static void recordSend(WindowHandle w, uint32_t m) { sent.push_back({w, m}); }
+#endif
 
 struct Reordering : ::testing::Test {
     PluginInstance* inst = nullptr;
