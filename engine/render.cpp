@@ -114,7 +114,7 @@ static bool renderPass(PluginInstance* inst, int pass, Block* out) {
     return out->done < out->frames;
 }
 
-void processReplacing(AEffect* effect, float** /*inputs*/, float** outputs, int32_t sampleFrames) {
+void processReplacing(AEffect* effect, float** /*inputs*/, float** outputs, int32_t sampleFrames) SEMBRO_NONBLOCKING {
     PluginInstance* inst = instanceOf(effect);
     if (!inst) return;
     LockGuard hold(&inst->renderLock);
