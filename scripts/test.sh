@@ -22,4 +22,10 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
 cmake --build build/fuzz -j "$jobs" >/dev/null
 ctest --test-dir build/fuzz -R fuzz --output-on-failure -j "$jobs"
 
+echo "== rtsan"
+cmake -S . -B build/rtsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+  -DSEMBRO_RTSAN=ON -DSEMBRO_SANITIZE=realtime >/dev/null
+cmake --build build/rtsan -j "$jobs" --target rtsan_render >/dev/null
+ctest --test-dir build/rtsan -R rtsan --output-on-failure
+
 run win32
