@@ -16,7 +16,9 @@ void put32(std::vector<uint8_t>* out, uint32_t v) {
     put16(out, v >> 16);
 }
 
-void putTag(std::vector<uint8_t>* out, const char* tag) { out->insert(out->end(), tag, tag + 4); }
+void putTag(std::vector<uint8_t>* out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(tag[i]));
+}
 
 void putFormatChunk(const WavLayout& layout, std::vector<uint8_t>* out) {
     uint16_t tag = layout.isFloat ? 3 : 1;

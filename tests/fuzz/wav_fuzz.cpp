@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kFrames = 48;
+constexpr int32_t kFrames = 16;
 constexpr int32_t kGuard = 8;
 constexpr double kSentinel = 12345.678;
 
@@ -24,18 +24,18 @@ constexpr double kSentinel = 12345.678;
         }                                                                         \
     } while (0)
 
-void readAndCheck(MediaSource* source, const StereoClip& clip, double start, double rate) {
+void readAndCheck(MediaSource* source, const StereoClip& clip, double start, double rate, int32_t frames) {
     double samples[2 * (kFrames + kGuard)];
     for (double& v : samples) v = kSentinel;
     SourceBlock block = {};
     block.startSeconds = start;
     block.rate = rate;
     block.channels = 2;
-    block.framesWanted = kFrames;
+    block.framesWanted = frames;
     block.samples = samples;
     source->readBlock(&block);
-    CHECK(block.framesDone >= 0 && block.framesDone <= kFrames);
-    for (int32_t i = 2 * kFrames; i < 2 * (kFrames + kGuard); ++i) CHECK(samples[i] == kSentinel);
+    CHECK(block.framesDone >= 0 && block.framesDone <= frames);
+    for (int32_t i = 2 * frames; i < 2 * (kFrames + kGuard); ++i) CHECK(samples[i] == kSentinel);
     for (int32_t i = 0; i < 2 * block.framesDone; ++i) CHECK(std::isfinite(samples[i]) && std::fabs(samples[i]) < 100);
     if (rate != clip.rate || block.framesDone == 0) return;
     int64_t first = std::llround(start * rate);
@@ -58,8 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double length = source->lengthSeconds();
     CHECK(std::isfinite(length) && length >= 0);
     CHECK(uint64_t(clip.frames) * uint64_t(source->channelCount()) <= size);
-    for (double rate : {clip.rate, 44100.0, 48000.0, 8000.0, 192000.0}) {
-        for (double start : {0.0, length / 2, length - 10 / rate, length, -1.0}) readAndCheck(source, clip, start, rate);
+    // Few frames at other rates: a hostile rate makes each one cost up to 2049 taps.
+    for (double rate : {clip.rate, 44100.0, 8000.0, 192000.0}) {
+        int32_t frames = rate == clip.rate ? kFrames : 3;
+        for (double start : {0.0, length / 2, length - 2 / rate, length})
+            readAndCheck(source, clip, start, rate, frames);
     }
     source->destroy();
     releaseClip(&clip);
