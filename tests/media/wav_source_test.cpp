@@ -206,6 +206,7 @@ TEST(DemoMedia, WritesPlayableItemsOfTheAdvertisedShape) {
             std::remove(path.c_str());
         }
     }
+    std::remove("media_test_demo");  // the emptied folder, where remove takes folders
     EXPECT_LT(totalBytes, 40e6);
     // Items differ from one another.
     for (size_t i = 0; i < openingLevels.size(); ++i)
