@@ -64,8 +64,9 @@ static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
     int32_t missing = out->frames - out->done;
     if (!holdFrames(&inst->renderBuffer, out->frames)) return;
     double length = source->lengthSeconds();
-    double position = inst->position.load();
-    if (!inst->pendingSource.load() && position > length - kLeadSeconds) inst->nearEnd.store(1);
+    // position and the clock change elsewhere only under renderLock, which we hold.
+    double position = inst->position.load(std::memory_order_relaxed);
+    if (!inst->pendingSource.load() && position > length - kLeadSeconds) inst->nearEnd.store(1, std::memory_order_relaxed);
     int32_t wanted = framesToAsk((length - position) * inst->sampleRate, missing);
     if (wanted <= 0) return;
 
@@ -82,8 +83,8 @@ static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
     if (delivered < 0) delivered = 0;
     if (delivered > wanted) delivered = wanted;  // a source may not overrun the block
     double seconds = delivered / inst->sampleRate;
-    inst->position.store(position + seconds);
-    inst->secondsSinceId.store(inst->secondsSinceId.load() + seconds);
+    inst->position.store(position + seconds, std::memory_order_relaxed);
+    inst->secondsSinceId.store(inst->secondsSinceId.load(std::memory_order_relaxed) + seconds, std::memory_order_relaxed);
 
     const double* samples = request.samples;
     for (int32_t j = 0; j < delivered; ++j) {
@@ -120,8 +121,11 @@ void processReplacing(AEffect* effect, float** /*inputs*/, float** outputs, int3
     LockGuard hold(&inst->renderLock);
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     Block out{outputs[0], outputs[1], sampleFrames, 0};
-    std::memset(out.left, 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-    std::memset(out.right, 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-    if (inst->paramValues[kParamPlay] < 0.5) return;
-    if (renderPass(inst, 1, &out)) renderPass(inst, 2, &out);
+    if (inst->paramValues[kParamPlay].load(std::memory_order_relaxed) >= 0.5) {
+        if (renderPass(inst, 1, &out)) renderPass(inst, 2, &out);
+    }
+    // Frames no pass filled stay silent.
+    size_t silent = static_cast<size_t>(sampleFrames - out.done);
+    std::memset(out.left + out.done, 0, sizeof(float) * silent);
+    std::memset(out.right + out.done, 0, sizeof(float) * silent);
 }
