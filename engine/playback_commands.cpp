@@ -55,10 +55,10 @@ static void adjustPending(PlayState* s, int32_t q, int32_t i) {
 
 // For the commands that take items out of their place (remove, set type,
 // prolong): replays the two adjustments in processing order.
-static bool replayTakeOuts(PlayState* s, const SelectionIndex* x, const PluginInstance* inst) {
+static bool replayTakeOuts(PlayState* s, const SelectionIndex* x, const PlayQueue* queues) {
     TakenCounter taken[2];
-    bool ok0 = initTakenCounter(&taken[0], count(&inst->queues[0]));
-    bool ok1 = initTakenCounter(&taken[1], count(&inst->queues[1]));
+    bool ok0 = initTakenCounter(&taken[0], count(&queues[0]));
+    bool ok1 = initTakenCounter(&taken[1], count(&queues[1]));
     if (ok0 && ok1) {
         for (int32_t j = x->selectedCount - 1; j >= 0; --j) {
             const FoundItem& f = x->found[j];
@@ -74,14 +74,12 @@ static bool replayTakeOuts(PlayState* s, const SelectionIndex* x, const PluginIn
     return ok0 && ok1;
 }
 
-// Keeps the entries not taken, in order; frees the taken ones when asked.
-static int32_t compactQueue(PlayQueue* q, const uint8_t* taken, bool freeTaken) {
+// Keeps the entries not taken, in order.
+static int32_t compactQueue(PlayQueue* q, const uint8_t* taken) {
     Item* e = entries(q);
     int32_t n = count(q), kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; ++i)
         if (!taken[i]) e[kept++] = e[i];
-        else if (freeTaken) std::free(e[i]);
-    }
     return kept;
 }
 
@@ -92,37 +90,38 @@ static int32_t appendInTurn(Item* e, int32_t at, const SelectionIndex* x, Item* 
     return at;
 }
 
-static void removeItems(PluginInstance* inst, const SelectionIndex* x) {
-    for (int q = 0; q < 2; ++q) setCount(&inst->queues[q], compactQueue(&inst->queues[q], x->taken[q], true));
+// The removed items' paths are freed once the edit is committed.
+static void removeItems(PlayQueue* queues, const SelectionIndex* x) {
+    for (int q = 0; q < 2; ++q) setCount(&queues[q], compactQueue(&queues[q], x->taken[q]));
 }
 
-static void prolongItems(PluginInstance* inst, const SelectionIndex* x, Item* selected) {
+static void prolongItems(PlayQueue* queues, const SelectionIndex* x, Item* selected) {
     for (int q = 0; q < 2; ++q) {
-        int32_t kept = compactQueue(&inst->queues[q], x->taken[q], false);
-        appendInTurn(entries(&inst->queues[q]), kept, x, selected, q);
+        int32_t kept = compactQueue(&queues[q], x->taken[q]);
+        appendInTurn(entries(&queues[q]), kept, x, selected, q);
     }
 }
 
-static bool moveItems(PluginInstance* inst, const SelectionIndex* x, Item* selected, int32_t from) {
-    PlayQueue* source = &inst->queues[from];
-    PlayQueue* target = &inst->queues[1 - from];
+static bool moveItems(PlayQueue* queues, const SelectionIndex* x, Item* selected, int32_t from) {
+    PlayQueue* source = &queues[from];
+    PlayQueue* target = &queues[1 - from];
     int32_t moved = 0;
     for (int32_t j = 0; j < x->selectedCount; ++j) moved += x->found[j].queue == from;
     int32_t targetCount = count(target);
     if (moved == 0) return true;
     if (!setCount(target, targetCount + moved)) return false;  // before anything changed
     appendInTurn(entries(target), targetCount, x, selected, from);
-    setCount(source, compactQueue(source, x->taken[from], false));
+    setCount(source, compactQueue(source, x->taken[from]));
     return true;
 }
 
 // Each item goes right behind the in-use entries, so the last one treated
 // (the first selected) ends up in front: the selection in its own order,
 // behind the playing entry unless that entry is itself selected.
-static bool playItemsNext(PluginInstance* inst, PlayState* s, const SelectionIndex* x, Item* selected) {
+static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s, const SelectionIndex* x, Item* selected) {
     Item* order[2] = {nullptr, nullptr};
     for (int q = 0; q < 2; ++q) {
-        order[q] = static_cast<Item*>(std::malloc(sizeof(Item) * (static_cast<size_t>(count(&inst->queues[q])) + 1)));
+        order[q] = static_cast<Item*>(std::malloc(sizeof(Item) * (static_cast<size_t>(count(&queues[q])) + 1)));
         if (!order[q]) {
             std::free(order[0]);
             return false;
@@ -136,8 +135,8 @@ static bool playItemsNext(PluginInstance* inst, PlayState* s, const SelectionInd
         lastFound[q] = j;
     }
     for (int q = 0; q < 2; ++q) {
-        Item* e = entries(&inst->queues[q]);
-        int32_t n = count(&inst->queues[q]), at = 0;
+        Item* e = entries(&queues[q]);
+        int32_t n = count(&queues[q]), at = 0;
         bool headStays = inUse(*s, q) > 0 && n > 0 && !x->taken[q][0];
         if (headStays) order[q][at++] = e[0];
         for (int32_t j = 0; j < x->selectedCount; ++j)
@@ -155,45 +154,131 @@ static bool playItemsNext(PluginInstance* inst, PlayState* s, const SelectionInd
     }
     if (firstFound >= 0) {
         s->dropPending = s->hasPending;
-        inst->forcedQueue = x->found[firstFound].queue;
+        *forcedQueue = x->found[firstFound].queue;
     }
     std::free(order[0]);
     std::free(order[1]);
     return true;
 }
 
-static void applyPlayState(PluginInstance* inst, const PlayState& s) {
-    inst->currentQueue.store(s.currentQueue);
-    if (s.dropPending)
-        if (MediaSource* pending = inst->pendingSource.exchange(nullptr)) pending->destroy();
+// A command worked out on copies of the queues, so that switchLock is held
+// only to commit it, not for a pass over 100,000 entries.
+struct QueueEdit {
+    PlayQueue queues[2];
+    PlayState state;
+    int32_t forcedQueue;
+    SelectionIndex index;
+    bool indexed;
+};
+
+static bool copyQueue(PlayQueue* to, const PlayQueue* from) {
+    initQueue(to);
+    int32_t n = count(from);
+    if (!setCount(to, n)) return false;
+    if (n > 0) std::memcpy(entries(to), from->buffer.data, sizeof(Item) * static_cast<size_t>(n));
+    return true;
 }
 
-// The rules of one command; false when memory ran out before any change.
-static bool applyRules(PluginInstance* inst, int32_t command, Item* selected, int32_t n) {
+static void releaseEdit(QueueEdit* edit) {
+    releaseGrowBuffer(&edit->queues[0].buffer);
+    releaseGrowBuffer(&edit->queues[1].buffer);
+    if (edit->indexed) releaseSelectionIndex(&edit->index);
+}
+
+// The rules of one command on copies; false when memory ran out.
+static bool computeEdit(PluginInstance* inst, int32_t command, Item* selected, int32_t n, QueueEdit* edit) {
+    edit->indexed = false;
+    initQueue(&edit->queues[0]);
+    initQueue(&edit->queues[1]);
+    if (!copyQueue(&edit->queues[0], &inst->queues[0]) || !copyQueue(&edit->queues[1], &inst->queues[1])) return false;
     int32_t first = command == kCmdSetTypeNormal ? 1 : 0;
     int32_t last = command == kCmdSetTypeId ? 0 : 1;
-    SelectionIndex x;
-    if (!buildSelectionIndex(&x, inst->queues, first, last, selected, n)) return false;
-    PlayState s = readPlayState(inst);
-    bool ok;
-    if (command == kCmdPlayNext) {
-        ok = playItemsNext(inst, &s, &x, selected);
-    } else {
-        ok = replayTakeOuts(&s, &x, inst);
-        if (ok && command == kCmdRemove) removeItems(inst, &x);
-        if (ok && command == kCmdProlong) prolongItems(inst, &x, selected);
-        if (ok && (command == kCmdSetTypeId || command == kCmdSetTypeNormal)) ok = moveItems(inst, &x, selected, first);
+    if (!buildSelectionIndex(&edit->index, inst->queues, first, last, selected, n)) return false;
+    edit->indexed = true;
+    edit->state = readPlayState(inst);
+    edit->forcedQueue = inst->forcedQueue;
+    PlayQueue* q = edit->queues;
+    const SelectionIndex* x = &edit->index;
+    if (command == kCmdPlayNext) return playItemsNext(q, &edit->forcedQueue, &edit->state, x, selected);
+    if (!replayTakeOuts(&edit->state, x, q)) return false;
+    if (command == kCmdRemove) removeItems(q, x);
+    if (command == kCmdProlong) prolongItems(q, x, selected);
+    if (command == kCmdSetTypeId || command == kCmdSetTypeNormal) return moveItems(q, x, selected, first);
+    return true;
+}
+
+// Under switchLock: the edited queues replace the old ones (whose blocks
+// go back into `edit`) and the playback fields take their new values.
+static MediaSource* commitEdit(PluginInstance* inst, QueueEdit* edit) {
+    for (int q = 0; q < 2; ++q) {
+        PlayQueue old = inst->queues[q];
+        inst->queues[q] = edit->queues[q];
+        edit->queues[q] = old;
     }
-    if (ok) applyPlayState(inst, s);
-    releaseSelectionIndex(&x);
-    return ok;
+    inst->currentQueue.store(edit->state.currentQueue);
+    inst->forcedQueue = edit->forcedQueue;
+    return edit->state.dropPending ? inst->pendingSource.exchange(nullptr) : nullptr;
+}
+
+static void freeRemovedItems(QueueEdit* edit) {
+    for (int q = 0; q < 2; ++q) {
+        Item* e = entries(&edit->queues[q]);  // the queue as it was before the command
+        for (int32_t i = 0; i < count(&edit->queues[q]); ++i)
+            if (edit->index.taken[q][i]) std::free(e[i]);
+    }
+}
+
+// What an item switch can change; an edit worked out on one of these holds
+// only while it still stands.
+struct SwitchFields {
+    MediaSource* sources[3];
+    int32_t queues[3];
+};
+
+static SwitchFields switchFields(const PluginInstance* inst) {
+    return {{inst->currentSource.load(), inst->pendingSource.load(), inst->finishedSource.load()},
+            {inst->currentQueue.load(), inst->pendingQueue.load(), inst->finishedQueue.load()}};
+}
+
+static bool sameFields(const SwitchFields& a, const SwitchFields& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a.sources[i] != b.sources[i] || a.queues[i] != b.queues[i]) return false;
+    return true;
+}
+
+// One try: worked out without the lock; committed only if no item switch
+// changed the playback fields in between. The second try holds switchLock
+// throughout.
+static bool tryCommand(PluginInstance* inst, int32_t command, Item* selected, int32_t n, bool holdThroughout) {
+    if (holdThroughout) lockEnter(&inst->switchLock);
+    SwitchFields before;
+    {
+        LockGuard hold(&inst->switchLock);
+        schedulerStep(inst, false);  // a retired item goes back before the queues change
+        before = switchFields(inst);
+    }
+    QueueEdit edit;
+    bool computed = computeEdit(inst, command, selected, n, &edit);
+    bool done = !computed;  // out of memory: nothing changes
+    bool committed = false;
+    MediaSource* dropped = nullptr;
+    {
+        LockGuard hold(&inst->switchLock);
+        if (computed && sameFields(before, switchFields(inst))) {
+            dropped = commitEdit(inst, &edit);
+            done = committed = true;
+        }
+    }
+    if (holdThroughout) lockLeave(&inst->switchLock);
+    if (committed && command == kCmdRemove) freeRemovedItems(&edit);
+    releaseEdit(&edit);
+    if (dropped) dropped->destroy();
+    return done;
 }
 
 void applySelectionCommand(PluginInstance* inst, int32_t command, Item* selected, int32_t n) {
     if (!isSelectionCommand(command) || !selected || n <= 0) return;
-    LockGuard hold(&inst->switchLock);
-    schedulerStep(inst, false);  // a retired item goes back before the queues change
-    applyRules(inst, command, selected, n);
+    if (!tryCommand(inst, command, selected, n, false)) tryCommand(inst, command, selected, n, true);
 }
 
 void skipCurrent(PluginInstance* inst) {

@@ -8,7 +8,35 @@ static_assert(sizeof(std::recursive_mutex) <= sizeof(Lock::storage), "lock stora
 
 static std::recursive_mutex* mutexOf(Lock* lock) { return std::launder(reinterpret_cast<std::recursive_mutex*>(lock->storage)); }
 
-void lockInit(Lock* lock) { new (lock->storage) std::recursive_mutex(); }
+#ifdef SEMBRO_LOCK_TIMING
+thread_local bool lockTimingIgnored;
+
+static int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+static void noteEntered(Lock* lock) {
+    if (lock->depth++ == 0) lock->enteredNs = nowNs();
+}
+
+static void noteLeaving(Lock* lock) {
+    if (--lock->depth != 0 || lockTimingIgnored) return;
+    int64_t held = nowNs() - lock->enteredNs;
+    if (held > lock->longestNs.load()) lock->longestNs.store(held);
+}
+#else
+static void noteEntered(Lock*) {}
+static void noteLeaving(Lock*) {}
+#endif
+
+void lockInit(Lock* lock) {
+    new (lock->storage) std::recursive_mutex();
+#ifdef SEMBRO_LOCK_TIMING
+    lock->depth = 0;
+    lock->enteredNs = 0;
+    new (&lock->longestNs) std::atomic<int64_t>(0);
+#endif
+}
 void lockDelete(Lock* lock) { mutexOf(lock)->~recursive_mutex(); }
 #if defined(__has_feature)
 #if __has_feature(realtime_sanitizer)
@@ -29,8 +57,14 @@ void lockLeave(Lock* lock) {
     mutexOf(lock)->unlock();
 }
 #else
-void lockEnter(Lock* lock) { mutexOf(lock)->lock(); }
-void lockLeave(Lock* lock) { mutexOf(lock)->unlock(); }
+void lockEnter(Lock* lock) {
+    mutexOf(lock)->lock();
+    noteEntered(lock);
+}
+void lockLeave(Lock* lock) {
+    noteLeaving(lock);
+    mutexOf(lock)->unlock();
+}
 #endif
 
 uint32_t tickCountMs() {

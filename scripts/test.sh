@@ -28,4 +28,9 @@ cmake -S . -B build/rtsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=c
 cmake --build build/rtsan -j "$jobs" --target rtsan_render >/dev/null
 ctest --test-dir build/rtsan -R rtsan --output-on-failure
 
+echo "== lock hold times (report)"
+cmake -S . -B build/lockhold -DCMAKE_BUILD_TYPE=Release -DSEMBRO_LOCK_TIMING=ON >/dev/null
+cmake --build build/lockhold -j "$jobs" --target lock_hold_report >/dev/null
+build/lockhold/tests/lockhold/lock_hold_report
+
 run win32

@@ -1,6 +1,6 @@
 // An audio thread renders blocks of random sizes while the UI thread runs
-// idle steps, parameter and sample-rate changes, chunk saves and loads and
-// skips. Under ThreadSanitizer any unguarded sharing shows up as a report.
+// idle steps, parameter and sample-rate changes, chunk saves and loads,
+// skips, reordering, clearing and the selection commands. Under ThreadSanitizer any unguarded sharing shows up as a report.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,17 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/playback_commands.h"
 #include "engine/render.h"
+#include "playlist/ordering.h"
 #include "shell/state_chunk.h"
 #include "support/fake_host.h"
-
-static void skipToEnd(PluginInstance* inst) {
-    LockGuard hold(&inst->renderLock);
-    if (MediaSource* s = inst->currentSource.load()) {
-        double length = s->lengthSeconds();
-        if (inst->position.load() < length) inst->position.store(length);
-    }
-}
 
 TEST(ThreadStress, RenderAgainstUiTraffic) {
     PluginInstance* inst = createTestInstance();
@@ -51,11 +45,11 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
         e->dispatcher(e, effIdle, 0, 0, nullptr, 0);
-        switch (rng() % 8) {
+        switch (rng() % 11) {
         case 0: e->setParameter(e, int32_t(rng() % 5), float(rng() % 100) / 100.0f); break;
         case 1: e->getParameter(e, int32_t(rng() % 5)); break;
         case 2: e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, float(8000 + rng() % 40000)); break;
-        case 3: skipToEnd(inst); break;
+        case 3: skipCurrent(inst); break;
         case 4: {
             void* chunk = nullptr;
             VstIntPtr n = e->dispatcher(e, effGetChunk, 0, 0, &chunk, 0);
@@ -65,7 +59,25 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
         }
         case 5: e->setParameter(e, 0, 1.0f); break;  // keep playing most of the time
         case 6: inst->uiRefresh.exchange(0); break;
-        default: e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0); break;
+        case 7: e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0); break;
+        case 8: reorderQueues(inst, static_cast<Reorder>(rng() % 3)); break;
+        case 9:
+            if (rng() % 20 == 0) {
+                clearPlaylist(inst);
+                for (const auto& f : fakeMedia.files) addItem(inst, f.id > 4 ? 1 : 0, f.path);
+            }
+            break;
+        default: {
+            const int32_t commands[] = {kCmdPlayNext, kCmdRemove, kCmdSetTypeId, kCmdSetTypeNormal, kCmdProlong};
+            int32_t command = commands[rng() % 5];
+            if (command == kCmdRemove && count(&inst->queues[0]) + count(&inst->queues[1]) < 4) command = kCmdProlong;
+            std::vector<Item> selected;
+            for (int q = 0; q < 2; ++q)
+                for (int32_t i = 0; i < count(&inst->queues[q]); ++i)
+                    if (rng() % 3 == 0) selected.push_back(get(&inst->queues[q], i));
+            if (!selected.empty()) applySelectionCommand(inst, command, selected.data(), int32_t(selected.size()));
+            break;
+        }
         }
         if (round % 16 == 0) std::this_thread::yield();
     }
