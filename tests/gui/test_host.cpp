@@ -145,6 +145,10 @@ void renderBlock(AEffect* effect, int frames) {
     effect->processReplacing(effect, nullptr, outputs, frames);
 }
 
+void setPlayingLength(PluginInstance* inst, double seconds) {
+    if (MediaSource* source = inst->currentSource.load()) static_cast<TestSource*>(source)->length = seconds;
+}
+
 bool playUntilCurrent(AEffect* effect) {
     PluginInstance* inst = instanceOf(effect);
     for (int i = 0; i < 20 && !inst->currentSource.load(); ++i) {

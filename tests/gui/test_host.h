@@ -51,6 +51,8 @@ bool playUntilCurrent(AEffect* effect);
 // Skip, then idle and audio blocks until another source plays.
 bool advanceToNextItem(AEffect* effect, HWND dialog);
 void renderBlock(AEffect* effect, int frames = 512);
+// Changes the length that the playing source reports.
+void setPlayingLength(PluginInstance* inst, double seconds);
 
 std::string controlText(HWND dialog, int id);
 std::string cellText(HWND view, int row, int column);

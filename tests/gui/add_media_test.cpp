@@ -1,0 +1,192 @@
+// Getting items in: dropped files and folders, the two Add dialogs with the
+// remembered folder, and the export dialog with its error box.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tests/gui/editor_fixture.h"
+
+namespace {
+
+HDROP makeDrop(const std::vector<std::string>& names) {
+    size_t bytes = sizeof(DROPFILES) + 1;
+    for (const std::string& n : names) bytes += n.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    char* at = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
+    for (const std::string& n : names) {
+        std::memcpy(at, n.c_str(), n.size() + 1);
+        at += n.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::string lastDir() {
+    char value[1024];
+    GetPrivateProfileStringA("sembrolinator", "lastdir", "<none>", value, sizeof value, testHost.iniFile.c_str());
+    return value;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+class DropTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        tree = testHost.tempDir + "\\tree";
+        for (const char* name : {"a.mp3", "b.txt", "noext", ".hidden.mp3", ".dotdir\\x.mp3", "sub\\c.wav",
+                                 "sub\\deeper\\d.MP3", "list.m3u"})
+            writeFile(tree + "\\" + name);
+        openEditor();
+    }
+    // Drops the names; true when the view was refreshed (it shows the
+    // unrefreshed marker item afterwards).
+    bool drop(const std::vector<std::string>& names) {
+        refreshList();
+        int before = (int)SendMessageA(view, LVM_GETITEMCOUNT, 0, 0);
+        addItems(inst, 0, {"C:\\marker.mp3"});
+        SendMessageA(dialog, WM_DROPFILES, (WPARAM)makeDrop(names), 0);
+        return SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) != before;
+    }
+    std::vector<std::string> added() {
+        std::vector<std::string> paths = queuePaths(inst, 0);
+        paths.erase(std::remove(paths.begin(), paths.end(), "C:\\marker.mp3"), paths.end());
+        return paths;
+    }
+    std::string tree;
+};
+
+TEST_F(DropTest, FolderAddsAcceptedFilesOfAllSubfoldersDepthFirst) {
+    for (const char* suffix : {"", "\\"}) {
+        SCOPED_TRACE(suffix);
+        clear(&inst->queues[0], true);
+        EXPECT_TRUE(drop({tree + suffix}));
+        std::vector<std::string> paths = added();
+        EXPECT_EQ(sorted({tree + "\\a.mp3", tree + "\\sub\\c.wav", tree + "\\sub\\deeper\\d.MP3"}), sorted(paths));
+        auto c = std::find(paths.begin(), paths.end(), tree + "\\sub\\c.wav");
+        auto d = std::find(paths.begin(), paths.end(), tree + "\\sub\\deeper\\d.MP3");
+        EXPECT_EQ(1, std::abs(int(c - d))) << "a subfolder is walked before the entries after it";
+    }
+}
+
+TEST_F(DropTest, FilesAreAddedInDropOrderWhenAcceptedAndReadable) {
+    struct Case {
+        const char* title;
+        std::vector<std::string> names;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"two files", {tree + "\\sub\\c.wav", tree + "\\a.mp3"}, {tree + "\\sub\\c.wav", tree + "\\a.mp3"}},
+        {"rejected and extensionless", {tree + "\\b.txt", tree + "\\noext"}, {}},
+        {"missing file", {tree + "\\gone.mp3"}, {}},
+        {"playlist not accepted", {tree + "\\list.m3u"}, {}},
+        {"empty name", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        clear(&inst->queues[0], true);
+        EXPECT_EQ(!c.added.empty(), drop(c.names)) << "refreshed only when something came in";
+        EXPECT_EQ(c.added, added());
+    }
+    testHost.mediaExtensions.insert("m3u");
+    clear(&inst->queues[0], true);
+    drop({tree + "\\list.m3u"});
+    EXPECT_EQ(std::vector<std::string>{tree + "\\list.m3u"}, added()) << "an accepted playlist is an item, never read";
+}
+
+TEST_F(EditorTest, AddMediaTakesSeveralFilesFromTheRememberedFolder) {
+    std::string folder = testHost.tempDir + "\\music";
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) writeFile(folder + "\\" + name);
+    WritePrivateProfileStringA("sembrolinator", "lastdir", folder.c_str(), testHost.iniFile.c_str());
+    openEditor();
+    DialogAnswer* chooser = answerDialog("Add media file(s):", [](HWND d) {
+        typeIntoFileDialog(d, "\"one.mp3\" \"two.mp3\" \"three.mp3\"");
+    });
+    command(1015);
+    ASSERT_TRUE(finishAnswer(chooser));
+    std::vector<std::string> paths = queuePaths(inst, 0);
+    EXPECT_EQ(sorted({folder + "\\one.mp3", folder + "\\two.mp3", folder + "\\three.mp3"}), sorted(paths));
+    EXPECT_EQ(3, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_STRCASEEQ(folder.c_str(), lastDir().c_str());
+}
+
+TEST_F(EditorTest, AddOneFileOrAPlaylistAndCancel) {
+    std::string folder = testHost.tempDir + "\\one";
+    writeFile(folder + "\\single.wav");
+    writeFile(folder + "\\ids.M3U", "#SEMBROLINAT_CAT=1\r\nC:\\ids\\jingle.mp3\r\n");
+    openEditor();
+    struct Case {
+        int button;
+        const char* title;
+        std::string typed;
+        std::vector<std::string> normal, ids;
+    };
+    const Case cases[] = {
+        {1015, "Add media file(s):", folder + "\\single.wav", {folder + "\\single.wav"}, {}},
+        {1016, "Add playlist(s)", folder + "\\ids.M3U", {folder + "\\single.wav"}, {"C:\\ids\\jingle.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        WritePrivateProfileStringA("sembrolinator", "lastdir", nullptr, testHost.iniFile.c_str());
+        DialogAnswer* chooser = answerDialog(c.title, [&](HWND d) { typeIntoFileDialog(d, c.typed); });
+        command(c.button);
+        ASSERT_TRUE(finishAnswer(chooser));
+        EXPECT_EQ(c.normal, queuePaths(inst, 0));
+        EXPECT_EQ(c.ids, queuePaths(inst, 1));
+        EXPECT_STRCASEEQ(folder.c_str(), lastDir().c_str()) << "a single file's folder, without the separator";
+    }
+    WritePrivateProfileStringA("sembrolinator", "lastdir", "C:\\kept", testHost.iniFile.c_str());
+    addItems(inst, 0, {"C:\\unrefreshed.mp3"});
+    DialogAnswer* canceller = answerDialog("Add media file(s):", [](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); });
+    command(1015);
+    ASSERT_TRUE(finishAnswer(canceller));
+    EXPECT_EQ(2, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0)) << "cancel refreshes nothing";
+    EXPECT_EQ("C:\\kept", lastDir());
+}
+
+TEST_F(EditorTest, ExportWritesBothQueuesWithTheFiltersExtensionAndReportsFailure) {
+    addItems(inst, 0, {"C:\\m\\a.mp3"});
+    addItems(inst, 1, {"C:\\m\\id.mp3"});
+    openEditor();
+    std::string target = testHost.tempDir + "\\exported";
+    DialogAnswer* saver = answerDialog("Save playlist", [&](HWND d) { typeIntoFileDialog(d, target); });
+    command(1018);
+    ASSERT_TRUE(finishAnswer(saver));
+    EXPECT_EQ("#SEMBROLINAT_CAT=0\r\nC:\\m\\a.mp3\r\n#SEMBROLINAT_CAT=1\r\nC:\\m\\id.mp3\r\n", fileBytes(target + ".m3u"));
+    EXPECT_EQ("<none>", lastDir()) << "export does not remember a folder";
+
+    std::string unwritable = testHost.tempDir + "\\no such folder\\x.m3u";
+    std::vector<std::string> texts;
+    DialogAnswer* error = nullptr;
+    saver = answerDialog("Save playlist", [&](HWND d) {
+        error = answerDialog("Error", [&](HWND box) {
+            texts = childTexts(box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        typeIntoFileDialog(d, unwritable);
+    });
+    command(1018);
+    ASSERT_TRUE(finishAnswer(saver));
+    ASSERT_TRUE(finishAnswer(error));
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Error saving playlist"));
+}

@@ -1,0 +1,45 @@
+#!/bin/bash
+# A virtual display with a Wine prefix of its own whose desktop runs on it.
+# start DIR: Xvfb on a free display, then the prefix's wineserver and desktop
+#   under that display; writes DIR/display and DIR/pid.
+# stop DIR: ends that wineserver and that Xvfb only.
+# run DIR CMD...: runs CMD with that DISPLAY and WINEPREFIX.
+set -e
+dir="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export WINEPREFIX="$dir/wineprefix"
+case "$1" in
+  start)
+    mkdir -p "$dir"
+    for n in $(seq 91 160); do
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+      echo $! >"$dir/pid"
+      for _ in $(seq 1 100); do
+        if [ -e "/tmp/.X11-unix/X$n" ]; then
+          echo ":$n" >"$dir/display"
+          DISPLAY=":$n" "$here/scripts/wine-server.sh" start
+          exit 0
+        fi
+        kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill "$(cat "$dir/pid")" 2>/dev/null || true
+    done
+    echo "gui_session: no display could be started" >&2
+    exit 1
+    ;;
+  stop)
+    "$here/scripts/wine-server.sh" stop
+    [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+    rm -f "$dir/pid" "$dir/display"
+    ;;
+  run)
+    shift 2
+    DISPLAY="$(cat "$dir/display")" exec "$@"
+    ;;
+  *)
+    echo "usage: $0 start|stop|run DIR [CMD...]" >&2
+    exit 2
+    ;;
+esac
