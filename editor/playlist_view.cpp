@@ -44,7 +44,12 @@ void rebuildPlaylistView(PluginInstance* inst, HWND window) {
     HWND view = GetDlgItem(window, IDC_PLAYLIST);
     int32_t n = rowCount(inst);
     SendMessageA(view, LVM_SETITEMCOUNT, n, 0);
-    SendMessageA(view, LVM_REDRAWITEMS, 0, n - 1);
+    // Rows off screen are asked for their texts when they scroll in, so
+    // redrawing the visible ones is enough and keeps long lists fast.
+    int32_t first = (int32_t)SendMessageA(view, LVM_GETTOPINDEX, 0, 0);
+    int32_t last = first + (int32_t)SendMessageA(view, LVM_GETCOUNTPERPAGE, 0, 0);
+    if (last > n - 1) last = n - 1;
+    if (first <= last) SendMessageA(view, LVM_REDRAWITEMS, first, last);
 }
 
 void restartFilterTimer(HWND window) {
