@@ -1,0 +1,64 @@
+// info: what a plug-in reports about itself to a host.
+#include <cstdio>
+
+#include "host/commands.h"
+#include "host/host_services.h"
+#include "host/hosted_plugin.h"
+
+namespace {
+
+const char* const kCanDoTexts[] = {"hasBrintuExtensions", "hasBrintuViewAsConfig", "noSuchCapability"};
+
+std::string flagNames(int32_t flags) {
+    static const struct {
+        int32_t bit;
+        const char* name;
+    } names[] = {{1, "hasEditor"}, {16, "canReplacing"}, {32, "programChunks"}, {256, "isSynth"},
+                 {512, "noSoundInStop"}, {4096, "canDoubleReplacing"}};
+    std::string text;
+    for (const auto& n : names)
+        if (flags & n.bit) text += (text.empty() ? "" : " ") + std::string(n.name);
+    return text;
+}
+
+}  // namespace
+
+int runInfoCommand(Arguments& args) {
+    if (args.rest().size() != 1 || !args.leftoverOption().empty())
+        return complain(2, "usage: standin-host info PATH-TO-DLL [--without NAME ...]");
+    std::string path = args.rest()[0];
+    HostedPlugin plugin;
+    std::string whyNot;
+    if (!plugin.open(path, &whyNot)) return complain(1, whyNot);
+    AEffect* e = plugin.effect();
+
+    std::printf("plug-in       %s\n", path.c_str());
+    std::printf("magic         0x%08x (%s)\n", (unsigned)e->magic, fourCharText(e->magic).c_str());
+    std::printf("numPrograms   %d\n", (int)e->numPrograms);
+    std::printf("numParams     %d\n", (int)e->numParams);
+    std::printf("numInputs     %d\n", (int)e->numInputs);
+    std::printf("numOutputs    %d\n", (int)e->numOutputs);
+    std::printf("flags         %d (%s)\n", (int)e->flags, flagNames(e->flags).c_str());
+    std::printf("uniqueID      '%s' (0x%08x)\n", fourCharText(e->uniqueID).c_str(), (unsigned)e->uniqueID);
+    std::printf("version       %d\n", (int)e->version);
+    std::printf("initialDelay  %d\n", (int)e->initialDelay);
+    std::printf("effect name   %s\n", effectText(e, effGetEffectName).c_str());
+    std::printf("vendor        %s\n", effectText(e, effGetVendorString).c_str());
+    std::printf("product       %s\n", effectText(e, effGetProductString).c_str());
+    std::printf("category      %d\n", (int)dispatch(e, effGetPlugCategory));
+    for (const char* text : kCanDoTexts) {
+        VstIntPtr answer = dispatch(e, effCanDo, 0, 0, const_cast<char*>(text));
+        std::printf("canDo %-22s 0x%08x\n", text, (unsigned)answer);
+    }
+    std::printf("asked for idle %d time(s) at effOpen\n", (int)hostNotes().needIdleCalls);
+    std::printf("parameters    index name      label  display  value\n");
+    std::string displays;
+    for (int32_t i = 0; i < e->numParams; ++i) {
+        std::string display = effectText(e, effGetParamDisplay, i);
+        std::printf("              %-5d %-9s %-6s %-8s %g\n", (int)i, effectText(e, effGetParamName, i).c_str(),
+                    effectText(e, effGetParamLabel, i).c_str(), display.c_str(), (double)e->getParameter(e, i));
+        displays += (i ? ", " : "") + display;
+    }
+    std::printf("display texts: %s\n", displays.c_str());
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "host/command_line.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isOption(const std::string& word) { return word.size() > 2 && word.compare(0, 2, "--") == 0; }
+
+}  // namespace
+
+Arguments::Arguments(int argc, char** argv, int first) {
+    for (int i = first; i < argc; ++i) words_.push_back(argv[i]);
+}
+
+bool Arguments::take(const char* name, std::string* value) {
+    std::string flag = std::string("--") + name;
+    for (size_t i = 0; i < words_.size(); ++i) {
+        if (words_[i] == flag && i + 1 < words_.size()) {
+            *value = words_[i + 1];
+            words_.erase(words_.begin() + long(i), words_.begin() + long(i) + 2);
+            return true;
+        }
+        if (words_[i].compare(0, flag.size() + 1, flag + "=") == 0) {
+            *value = words_[i].substr(flag.size() + 1);
+            words_.erase(words_.begin() + long(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> Arguments::takeAll(const char* name) {
+    std::vector<std::string> values;
+    std::string value;
+    while (take(name, &value)) values.push_back(value);
+    return values;
+}
+
+std::vector<std::string> Arguments::takeList(const char* name) {
+    std::string flag = std::string("--") + name;
+    std::vector<std::string> values;
+    for (size_t i = 0; i < words_.size();) {
+        if (words_[i] != flag) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < words_.size() && !isOption(words_[end])) values.push_back(words_[end++]);
+        words_.erase(words_.begin() + long(i), words_.begin() + long(end));
+    }
+    return values;
+}
+
+bool Arguments::takeFlag(const char* name) {
+    std::string flag = std::string("--") + name;
+    bool found = false;
+    for (size_t i = 0; i < words_.size();) {
+        if (words_[i] == flag) {
+            words_.erase(words_.begin() + long(i));
+            found = true;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::string Arguments::leftoverOption() const {
+    for (const std::string& word : words_)
+        if (isOption(word)) return word;
+    return "";
+}
+
+bool parseNumber(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}

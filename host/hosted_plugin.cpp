@@ -1,0 +1,49 @@
+#include "host/hosted_plugin.h"
+
+#include "host/host_services.h"
+
+namespace {
+
+const char* const kRequiredFunctions[] = {"DB2SLIDER", "SLIDER2DB", "PCM_Source_CreateFromFile"};
+
+std::string switchedOffRequired() {
+    std::string names;
+    for (const char* name : kRequiredFunctions)
+        if (hostFunctionSwitchedOff(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+}  // namespace
+
+bool HostedPlugin::open(const std::string& dllPath, std::string* whyNot) {
+    close();
+    if (!library_.load(dllPath.c_str(), whyNot)) return false;
+    effect_ = library_.createInstance(standinHostCallback, whyNot);
+    if (!effect_) {
+        std::string off = switchedOffRequired();
+        if (whyNot && !off.empty()) *whyNot += "; switched off in this host: " + off;
+        return false;
+    }
+    dispatch(effect_, effOpen);
+    return true;
+}
+
+void HostedPlugin::close() {
+    if (effect_) dispatch(effect_, effClose);
+    effect_ = nullptr;
+}
+
+bool HostedPlugin::restore(const ProjectFile& project, std::string* whyNot) {
+    if (project.uniqueID != effect_->uniqueID) {
+        if (whyNot)
+            *whyNot = "the project belongs to plug-in '" + fourCharText(project.uniqueID) + "', not '" +
+                      fourCharText(effect_->uniqueID) + "'";
+        return false;
+    }
+    setChunk(effect_, project.chunk);
+    return true;
+}
+
+ProjectFile HostedPlugin::save() const { return ProjectFile{effect_->uniqueID, getChunk(effect_)}; }
+
+std::string defaultPluginPath() { return programFolder() + "sembrolinator.dll"; }

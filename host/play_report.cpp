@@ -1,0 +1,137 @@
+#include "host/play_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string printed(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+// A tick step that gives at most about a dozen ticks.
+double tickStep(double totalSeconds) {
+    static const double steps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1200, 1800, 3600};
+    for (double s : steps)
+        if (totalSeconds / s <= 12) return s;
+    return 3600 * std::ceil(totalSeconds / 3600 / 12);
+}
+
+std::string tickLabel(double seconds, double step) {
+    char text[32];
+    int whole = int(std::floor(seconds + 1e-9));
+    if (step < 1) std::snprintf(text, sizeof text, "%d:%04.1f", whole / 60, seconds - 60 * (whole / 60));
+    else std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
+    return text;
+}
+
+const char* const kNormalColour = "#3f7fbf";
+const char* const kIdColour = "#e07a2f";
+const char* const kUnknownColour = "#999999";
+
+}  // namespace
+
+std::string formatClock(double seconds) {
+    long long ms = seconds > 0 ? std::llround(seconds * 1000) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld.%03lld", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    return text;
+}
+
+const char* queueName(int32_t queue) { return queue == 0 ? "normal" : queue == 1 ? "ID" : "?"; }
+
+std::string playLogLine(const PlayedItem& item, double sampleRate) {
+    return formatClock(item.startFrame / sampleRate) + "\t" + item.path + "\t" + queueName(item.queue);
+}
+
+std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate) {
+    std::string text = "# start\tfile\tqueue\n";
+    for (const PlayedItem& item : items) text += playLogLine(item, sampleRate) + "\n";
+    return text;
+}
+
+std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds) {
+    const double width = 1200, left = 70, right = 20, laneHeight = 34, laneTop[2] = {44, 86}, axisY = 130;
+    const double plot = width - left - right;
+    if (!(totalSeconds > 0)) totalSeconds = 1;
+    auto xOf = [&](double seconds) { return left + plot * std::min(seconds, totalSeconds) / totalSeconds; };
+
+    std::string svg = printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"190\" "
+                              "viewBox=\"0 0 %.0f 190\" font-family=\"sans-serif\" font-size=\"11\">\n",
+                              width, width);
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    int ids = 0;
+    for (const PlayedItem& item : items) ids += item.queue == 1;
+    svg += printed("<text x=\"%.0f\" y=\"22\" font-size=\"14\">", left) + "Sembrolinator play timeline: " +
+           std::to_string(items.size()) + " items (" + std::to_string(ids) + " ID) in " +
+           formatClock(totalSeconds) + "</text>\n";
+    const char* laneNames[2] = {"normal", "ID"};
+    for (int lane = 0; lane < 2; ++lane) {
+        svg += printed("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f2f2f2\"/>\n", left,
+                       laneTop[lane], plot, laneHeight);
+        svg += printed("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", left - 8, laneTop[lane] + laneHeight / 2 + 4) +
+               laneNames[lane] + "</text>\n";
+    }
+    for (const PlayedItem& item : items) {
+        double x0 = xOf(item.startFrame / sampleRate), x1 = xOf(item.endFrame / sampleRate);
+        double y = laneTop[item.queue == 1 ? 1 : 0];
+        const char* colour = item.queue == 0 ? kNormalColour : item.queue == 1 ? kIdColour : kUnknownColour;
+        svg += printed("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=", x0, y, std::max(x1 - x0, 0.5),
+                       laneHeight) +
+               "\"" + colour + "\" stroke=\"white\" stroke-width=\"0.5\"><title>" +
+               xmlEscaped(formatClock(item.startFrame / sampleRate) + " " + item.path + " (" + queueName(item.queue) + ")") +
+               "</title></rect>\n";
+        std::string name = baseName(item.path);
+        size_t fits = size_t(std::max(0.0, (x1 - x0 - 6) / 6.2));  // about 6 px per character at 11 px
+        if (fits < 3) continue;
+        if (name.size() > fits) name = name.substr(0, fits - 2) + "..";
+        svg += printed("<text x=\"%.2f\" y=\"%.1f\" fill=\"white\">", x0 + 3, y + laneHeight / 2 + 4) +
+               xmlEscaped(name) + "</text>\n";
+    }
+    svg += printed("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", left, axisY,
+                   left + plot, axisY);
+    double step = tickStep(totalSeconds);
+    for (double t = 0; t <= totalSeconds + 1e-9; t += step) {
+        double x = xOf(t);
+        svg += printed("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"black\"/>\n", x, axisY, x, axisY + 5);
+        svg += printed("<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">", x, axisY + 18) + tickLabel(t, step) +
+               "</text>\n";
+    }
+    svg += printed("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">time</text>\n", left - 22, axisY + 18);
+    svg += printed("<rect x=\"%.1f\" y=\"168\" width=\"14\" height=\"10\" fill=", left) + "\"" + kNormalColour + "\"/>\n";
+    svg += printed("<text x=\"%.1f\" y=\"177\">normal item</text>\n", left + 20);
+    svg += printed("<rect x=\"%.1f\" y=\"168\" width=\"14\" height=\"10\" fill=", left + 120) + "\"" + kIdColour + "\"/>\n";
+    svg += printed("<text x=\"%.1f\" y=\"177\">ID item</text>\n", left + 140);
+    svg += "</svg>\n";
+    return svg;
+}
+
+bool writeTextFile(const char* path, const std::string& text, std::string* whyNot) {
+    FILE* f = std::fopen(path, "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok && whyNot) *whyNot = std::string("cannot write ") + path;
+    return ok;
+}

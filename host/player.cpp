@@ -1,0 +1,159 @@
+#include "host/player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "host/plugin_loader.h"
+#include "host/project.h"
+
+Player::Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings)
+    : effect_(effect), sink_(sink), settings_(settings) {
+    if (settings_.blockFrames < 1) settings_.blockFrames = 1;
+    long blocks = std::lround(settings_.idleSeconds * settings_.sampleRate / settings_.blockFrames);
+    idleBlocks_ = blocks < 1 ? 1 : int32_t(blocks);
+    idleFrames_ = int64_t(idleBlocks_) * settings_.blockFrames;
+    left_.assign(size_t(settings_.blockFrames), 0.0f);
+    right_.assign(size_t(settings_.blockFrames), 0.0f);
+    silence_.assign(size_t(settings_.blockFrames), 0.0f);
+}
+
+Player::~Player() { stopAudioThread(); }
+
+void Player::start() {
+    dispatch(effect_, effSetSampleRate, 0, 0, nullptr, float(settings_.sampleRate));
+    dispatch(effect_, effSetBlockSize, 0, settings_.blockFrames);
+    dispatch(effect_, effMainsChanged, 0, 1);
+    runIdle();
+}
+
+int32_t Player::blockSize(int64_t start) const {
+    if (settings_.totalFrames < 0) return settings_.blockFrames;
+    return int32_t(std::min<int64_t>(settings_.blockFrames, settings_.totalFrames - start));
+}
+
+bool Player::renderBlock(int64_t start, int32_t frames) {
+    float* outputs[2] = {left_.data(), right_.data()};
+    float* inputs[2] = {silence_.data(), silence_.data()};  // the plug-in has none; a careful host passes silence
+    tracker_.beginBlock(start);
+    effect_->processReplacing(effect_, inputs, outputs, frames);
+    tracker_.endBlock();
+    return sink_->writeBlock(left_.data(), right_.data(), frames);
+}
+
+// Runs before effIdle, while the item that started last is still the
+// playing one: the plug-in cannot switch again until idle has retired the
+// item before it.
+void Player::nameNewQueues() {
+    size_t heard = tracker_.count();
+    if (heard == queuesNamed_) return;
+    PluginState state;
+    decodeStateChunk(getChunk(effect_), &state, nullptr);
+    for (size_t i = queuesNamed_; i < heard; ++i) {
+        std::string path = tracker_.item(i).path;
+        bool normal = std::count(state.queues[0].begin(), state.queues[0].end(), path) > 0;
+        bool id = std::count(state.queues[1].begin(), state.queues[1].end(), path) > 0;
+        int32_t queue = -1;
+        if (normal != id) queue = id ? 1 : 0;
+        else if (i + 1 == heard && (state.currentQueue == 0 || state.currentQueue == 1)) queue = state.currentQueue;
+        tracker_.setQueue(i, queue);
+    }
+    queuesNamed_ = heard;
+}
+
+void Player::runIdle() {
+    nameNewQueues();
+    dispatch(effect_, effIdle);
+    ++idleCalls_;
+}
+
+void Player::runDeterministic(void (*progress)(int64_t, void*), void* context) {
+    int64_t start = framesDone();
+    while (settings_.totalFrames >= 0 && start < settings_.totalFrames) {
+        int32_t frames = blockSize(start);
+        bool ok = renderBlock(start, frames);
+        start += frames;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            rendered_ = start;
+        }
+        if (!ok) break;
+        if (start - idleFrame_ >= idleFrames_) {
+            idleFrame_ = start;
+            runIdle();
+        }
+        if (progress) progress(start, context);
+    }
+}
+
+void Player::audioLoop() {
+    for (;;) {
+        int64_t start;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, [&] { return stopWanted_ || rendered_ - idleFrame_ < 2 * idleFrames_; });
+            if (stopWanted_) break;
+            start = rendered_;
+        }
+        if (settings_.totalFrames >= 0 && start >= settings_.totalFrames) break;
+        int32_t frames = blockSize(start);
+        bool ok = renderBlock(start, frames);
+        bool idleDue;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            rendered_ = start + frames;
+            idleDue = rendered_ - idleFrame_ >= idleFrames_;
+        }
+        if (idleDue) changed_.notify_all();
+        if (!ok) break;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        audioRunning_ = false;
+    }
+    changed_.notify_all();
+}
+
+void Player::startAudioThread() {
+    if (audio_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        audioRunning_ = true;
+        stopWanted_ = false;
+    }
+    audio_ = std::thread(&Player::audioLoop, this);
+}
+
+bool Player::serviceIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                      [&] { return !audioRunning_ || rendered_ - idleFrame_ >= idleFrames_; });
+    bool running = audioRunning_;
+    if (running && rendered_ - idleFrame_ < idleFrames_) return true;
+    idleFrame_ = rendered_;
+    hold.unlock();
+    runIdle();  // the audio thread may go on meanwhile: idle and render overlap as in a real host
+    changed_.notify_all();
+    return running;
+}
+
+void Player::stopAudioThread() {
+    if (!audio_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopWanted_ = true;
+    }
+    changed_.notify_all();
+    audio_.join();
+}
+
+void Player::finish() {
+    stopAudioThread();
+    dispatch(effect_, effMainsChanged, 0, 0);
+    nameNewQueues();
+}
+
+int64_t Player::framesDone() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return rendered_;
+}

@@ -1,0 +1,98 @@
+// Plays one plug-in instance as a host does: processReplacing in blocks on
+// an audio thread, effIdle on the user-interface thread at a steady cadence
+// of audio time, and a play log of which item was heard when.
+//
+// Idle calls are paced by audio time, not wall time: the plug-in opens the
+// next item from idle about three seconds before the playing one ends, and
+// retires a finished item only from idle, so a render that runs far faster
+// than real time still needs idle every few milliseconds of audio. The
+// audio thread therefore renders as fast as its sink lets it but waits when
+// it gets two idle intervals ahead of the last idle call.
+//
+// Usage (UI thread): construct, start(), then either runDeterministic() or
+// startAudioThread() + serviceIdle() until it returns false (or
+// stopAudioThread()), then finish().
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/tracked_source.h"
+#include "shell/vst_abi.h"
+
+// Where the rendered blocks go. Called on the audio thread (or the only
+// thread in deterministic mode); may block to pace the render.
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    // False stops the player, e.g. after a write error.
+    virtual bool writeBlock(const float* left, const float* right, int32_t frames) = 0;
+};
+
+struct PlayerSettings {
+    double sampleRate = 44100.0;
+    int32_t blockFrames = 512;
+    int64_t totalFrames = -1;  // -1: until stopAudioThread()
+    double idleSeconds = 0.010;  // audio time between idle calls
+};
+
+class Player {
+public:
+    Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings);
+    ~Player();  // stops the audio thread if it still runs
+
+    // Sample rate, block size, processing on, and a first idle call so that
+    // the first item is ready for the first block.
+    void start();
+
+    // One thread: a block, and after every idleBlocks() blocks an idle call.
+    // Needs a totalFrames; the callback, if any, gets the frames done so far.
+    void runDeterministic(void (*progress)(int64_t framesDone, void* context) = nullptr, void* context = nullptr);
+
+    void startAudioThread();
+    // Waits at most timeoutMs for the audio to be an idle interval ahead of
+    // the last idle call, then makes one. False once the audio thread has
+    // ended (all frames done, the sink refused, or stopped) and the last
+    // idle has run.
+    bool serviceIdle(int timeoutMs);
+    void stopAudioThread();
+
+    // Processing off, and the queues of items heard in the last blocks.
+    void finish();
+
+    int64_t framesDone() const;
+    int32_t idleBlocks() const { return idleBlocks_; }
+    int64_t idleCalls() const { return idleCalls_; }
+    // What was heard so far; the first itemsNamed() have their queue filled
+    // in (at the idle call after they started).
+    std::vector<PlayedItem> playedItems() const { return tracker_.items(); }
+    size_t itemsNamed() const { return queuesNamed_; }
+
+private:
+    int32_t blockSize(int64_t start) const;
+    bool renderBlock(int64_t start, int32_t frames);
+    void runIdle();
+    void nameNewQueues();
+    void audioLoop();
+
+    AEffect* effect_;
+    BlockSink* sink_;
+    PlayerSettings settings_;
+    int32_t idleBlocks_;
+    int64_t idleFrames_;
+    std::vector<float> left_, right_, silence_;
+    PlayTracker tracker_;
+    size_t queuesNamed_ = 0;
+    int64_t idleCalls_ = 0;
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    int64_t rendered_ = 0;   // frames the sink has been given
+    int64_t idleFrame_ = 0;  // rendered_ when the last idle call began
+    bool audioRunning_ = false;
+    bool stopWanted_ = false;
+    std::thread audio_;
+};

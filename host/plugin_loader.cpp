@@ -1,0 +1,101 @@
+#include "host/plugin_loader.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string systemMessage(DWORD code) {
+    char text[512] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) text[--n] = 0;
+    char numbered[600];
+    std::snprintf(numbered, sizeof numbered, "error %lu%s%s", (unsigned long)code, n ? ": " : "", text);
+    return numbered;
+}
+
+bool fail(std::string* whyNot, const std::string& reason) {
+    if (whyNot) *whyNot = reason;
+    return false;
+}
+
+}  // namespace
+
+PluginLibrary::~PluginLibrary() {
+    if (module_) FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+bool PluginLibrary::load(const char* path, std::string* whyNot) {
+    if (module_) return fail(whyNot, "a plug-in is already loaded");
+    path_ = path ? path : "";
+    DWORD attributes = GetFileAttributesA(path_.c_str());
+    if (path_.empty() || attributes == INVALID_FILE_ATTRIBUTES) return fail(whyNot, "no such file: " + path_);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(whyNot, "a folder, not a DLL: " + path_);
+    HMODULE module = LoadLibraryA(path_.c_str());
+    if (!module) return fail(whyNot, "cannot load " + path_ + " (" + systemMessage(GetLastError()) + ")");
+    FARPROC entry = GetProcAddress(module, "main");
+    if (!entry) {
+        FreeLibrary(module);
+        return fail(whyNot, path_ + " has no export named \"main\": not a VST 2.4 plug-in");
+    }
+    module_ = module;
+    main_ = reinterpret_cast<AEffect* (*)(HostCallback)>(reinterpret_cast<void (*)()>(entry));  // FARPROC has no real type
+    return true;
+}
+
+AEffect* PluginLibrary::createInstance(HostCallback callback, std::string* whyNot) {
+    if (!main_) {
+        fail(whyNot, "no plug-in loaded");
+        return nullptr;
+    }
+    AEffect* effect = main_(callback);
+    if (!effect) {
+        fail(whyNot, "the plug-in's main returned null (it refused this host)");
+        return nullptr;
+    }
+    if (effect->magic != kEffectMagic) {
+        char text[120];
+        std::snprintf(text, sizeof text, "the plug-in's AEffect has magic 0x%08x instead of 0x%08x (VstP)",
+                      (unsigned)effect->magic, (unsigned)kEffectMagic);
+        fail(whyNot, text);
+        return nullptr;  // its memory is unknown: nothing is called on it
+    }
+    return effect;
+}
+
+VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+std::string effectText(AEffect* effect, int32_t opcode, int32_t index) {
+    char text[256];
+    std::memset(text, 0, sizeof text);
+    dispatch(effect, opcode, index, 0, text);
+    text[sizeof text - 1] = 0;
+    return text;
+}
+
+std::vector<uint8_t> getChunk(AEffect* effect) {
+    void* data = nullptr;
+    VstIntPtr size = dispatch(effect, effGetChunk, 0, 0, &data);
+    if (!data || size <= 0) return {};
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+void setChunk(AEffect* effect, const std::vector<uint8_t>& chunk) {
+    void* bytes = chunk.empty() ? nullptr : const_cast<uint8_t*>(chunk.data());  // effSetChunk only reads
+    dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), bytes);
+}
+
+std::string fourCharText(int32_t code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = static_cast<char>((static_cast<uint32_t>(code) >> shift) & 0xff);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}

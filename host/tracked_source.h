@@ -1,0 +1,49 @@
+// The host's media sources as it hands them to plug-ins: WAV sources wrapped
+// so that the host knows, for each source, its file and when in the output it
+// was first and last heard. That is how the play log tells item switches: the
+// render reads the next item right after the old one ends, inside the same
+// block, so an item starts at the block's first frame plus the frames that
+// sources already delivered in that block.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/host_api.h"
+
+// The host's PCM_Source_CreateFromFile. Null when the file cannot be played;
+// the reason goes to stderr.
+MediaSource* openTrackedSource(const char* path);
+
+// One item as it was heard, in output frames of the player that rendered it.
+struct PlayedItem {
+    std::string path;
+    int64_t startFrame = 0;
+    int64_t endFrame = 0;  // one past its last frame heard so far
+    int32_t queue = -1;    // 0 normal, 1 ID, -1 not known (filled in by the player)
+};
+
+// The items one player's blocks have heard, in the order they started.
+class PlayTracker {
+public:
+    // Audio thread, around each processReplacing call. Reads of tracked
+    // sources between the two are credited to this tracker and placed from
+    // blockStart on; reads outside any block are not recorded.
+    void beginBlock(int64_t blockStart);
+    void endBlock();
+
+    // Any thread.
+    size_t count() const;
+    PlayedItem item(size_t index) const;
+    std::vector<PlayedItem> items() const;
+    void setQueue(size_t index, int32_t queue);
+
+    // Called by the sources on the audio thread.
+    size_t noteStart(const std::string& path, int64_t frame);
+    void noteEnd(size_t index, int64_t frame);
+
+private:
+    mutable std::mutex lock_;  // audio thread appends, UI thread reads; never held across a plug-in call
+    std::vector<PlayedItem> items_;
+};

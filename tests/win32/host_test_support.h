@@ -1,0 +1,66 @@
+// Helpers of the stand-in host's integration tests: where the real DLL and
+// the host program are, fresh folders, WAV items whose samples say which item
+// and which frame they are, child processes, and a sink that keeps the audio.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/player.h"
+#include "host/plugin_loader.h"
+#include "host/project.h"
+
+// Full Windows paths of the files built beside the tests.
+std::string pluginDllPath();
+std::string hostExePath();
+std::string fakePluginPath(const char* name);  // the misbehaving test plug-ins
+std::string testExePath();
+
+// An empty folder of this name under the tests' working folder; its full path
+// ends without a separator.
+std::string freshFolder(const std::string& name);
+
+// Item `tag` (1, 2, 3 ...) at frame i: left = tag / 8 + i * 1e-6, right = -left,
+// as float32, so every frame of every item is distinct and exact in a float WAV.
+float itemSample(int tag, int64_t frame);
+// Writes such an item as a 32-bit float stereo WAV file; true when written.
+bool writeTaggedItem(const std::string& path, int tag, int64_t frames, uint32_t rate);
+// "item 2 frame 17", "silence" or the raw values, for failure messages.
+std::string describeFrame(float left, float right);
+
+struct PlannedItem {
+    int tag;
+    int64_t frames;
+};
+// Checks that left/right hold the planned items back to back from frame 0,
+// every frame in its place; empty when they do, else where they first differ.
+std::string firstMismatch(const std::vector<float>& left, const std::vector<float>& right,
+                          const std::vector<PlannedItem>& plan);
+
+// A plug-in state with Play on, the given queues and otherwise the defaults;
+// idIntervalNorm 1 is the longest ID interval.
+PluginState stateWith(const std::vector<std::string>& normal, const std::vector<std::string>& ids,
+                      float idIntervalNorm = 1.0f, float randomNorm = 0.5f);
+
+class MemorySink final : public BlockSink {
+public:
+    bool writeBlock(const float* l, const float* r, int32_t frames) override {
+        left.insert(left.end(), l, l + frames);
+        right.insert(right.end(), r, r + frames);
+        return true;
+    }
+    std::vector<float> left, right;
+};
+
+struct ChildResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+// Runs a program with these arguments (each quoted) and waits for it.
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args);
+
+// Every misuse of a WAV source reported since the last call, emptied.
+std::vector<std::string> takeSourceMisuse();
+// Watches WAV sources for misuse; stopWatchingSources frees the tombstones.
+void watchSources();
+void stopWatchingSources();
