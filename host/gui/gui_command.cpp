@@ -1,0 +1,130 @@
+#include "host/gui/gui_command.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/gui/audio_out.h"
+#include "host/gui/fader.h"
+#include "host/gui/stream_window.h"
+#include "host/host_services.h"
+#include "host/hosted_plugin.h"
+#include "host/player.h"
+
+namespace {
+
+const char* const kUsage = "usage: standin-host gui PROJECT [--plugin DLL] [--out FILE.wav] [--seconds S]";
+constexpr UINT_PTR kCloseTimer = 1;
+
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kCloseTimer) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);  // the command ends the player before the window goes
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createHostWindow(const std::string& title) {
+    WNDCLASSA cls = {};
+    cls.lpfnWndProc = hostWindowProc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    cls.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+    cls.lpszClassName = "StandinPluginWindow";
+    RegisterClassA(&cls);
+    return CreateWindowExA(0, cls.lpszClassName, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, cls.hInstance, nullptr);
+}
+
+// The frame around the editor's dialog, sized to it.
+void fitToEditor(HWND window) {
+    HWND editor = GetWindow(window, GW_CHILD);
+    RECT size = {0, 0, 400, 300};
+    if (editor) {
+        GetWindowRect(editor, &size);
+        OffsetRect(&size, -size.left, -size.top);
+    }
+    AdjustWindowRectEx(&size, (DWORD)GetWindowLongA(window, GWL_STYLE), FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, size.right - size.left, size.bottom - size.top, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// Messages until the window is closed, with idle calls for the player.
+void runWindow(Player* player) {
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (!player->serviceIdle(0)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+}
+
+}  // namespace
+
+int runGuiCommand(int argc, char** argv) {
+    Arguments args(argc, argv, 1);
+    std::string dll = defaultPluginPath(), outPath, secondsText;
+    args.take("plugin", &dll);
+    args.take("out", &outPath);
+    bool timed = args.take("seconds", &secondsText);
+    double seconds = 0;
+    if (args.rest().size() != 1 || !args.leftoverOption().empty()) return complain(2, kUsage);
+    if (timed && (!parseNumber(secondsText, &seconds) || !(seconds > 0)))
+        return complain(2, "--seconds wants the time to keep the window open, above 0");
+    const std::string projectPath = args.rest()[0];
+    if (outPath.empty()) outPath = projectPath + ".wav";
+
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
+    if (!registerFaderClass(GetModuleHandleA(nullptr))) return complain(1, "cannot register the fader class");
+    HWND streamWindow = createStreamSourceWindow(GetModuleHandleA(nullptr), true);
+
+    ProjectFile project;
+    std::string whyNot;
+    if (!loadProject(projectPath.c_str(), &project, &whyNot)) return complain(1, whyNot);
+    HostedPlugin plugin;
+    if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
+
+    HWND window = createHostWindow("Sembrolinator - " + projectPath);
+    setHostMainWindow(window);
+    if (plugin.effect()->dispatcher(plugin.effect(), effEditOpen, 0, 0, window, 0.0f) != 1)
+        return complain(1, "the plug-in's editor did not open");
+    fitToEditor(window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    if (timed) SetTimer(window, kCloseTimer, (UINT)(seconds * 1000), nullptr);
+
+    PlayerSettings settings;
+    WaveOutSink device;
+    WavFileSink file;
+    PacedWavSink paced(&file, settings.sampleRate);
+    BlockSink* sink = &device;
+    if (!device.open(settings.sampleRate)) {
+        if (!file.open(outPath.c_str(), settings.sampleRate, &whyNot)) return complain(1, whyNot);
+        std::printf("no sound device: writing %s\n", outPath.c_str());
+        sink = &paced;
+    }
+    Player player(plugin.effect(), sink, settings);
+    player.start();
+    player.startAudioThread();
+    runWindow(&player);
+    player.stopAudioThread();
+    player.finish();
+    device.close();
+
+    int code = 0;
+    if (!saveProject(projectPath.c_str(), plugin.save(), &whyNot)) code = complain(1, whyNot);
+    plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
+    DestroyWindow(window);
+    if (streamWindow) DestroyWindow(streamWindow);
+    if (sink == &paced && !file.close(&whyNot)) code = complain(1, whyNot);
+    return code;
+}
