@@ -58,6 +58,7 @@ public:
     // ended (all frames done, the sink refused, or stopped) and the last
     // idle has run.
     bool serviceIdle(int timeoutMs);
+    // Waits for the block in progress, so a sink that blocks must wake up.
     void stopAudioThread();
 
     // Processing off, and the queues of items heard in the last blocks.
