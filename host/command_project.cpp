@@ -1,21 +1,14 @@
 // new-project, show and make-demo-media: making and reading the host's
 // project files, and the media to put in them.
-#include <windows.h>
-
 #include <cstdio>
 
 #include "host/commands.h"
+#include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/media/demo_media.h"
 #include "host/media/wav_source.h"
 
 namespace {
-
-std::string fullPath(const std::string& path) {
-    char full[MAX_PATH * 2];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
-}
 
 // Warns about a file the host will not be able to play; the plug-in passes
 // over such an item in its rotation, so it still goes into the project.

@@ -10,7 +10,7 @@
 #include "shell/host_api.h"
 
 const char* const kHostFunctionNames[kHostFunctionCount] = {
-    "DB2SLIDER",    "SLIDER2DB",   "resolve_fn", "relative_fn",     "PCM_Source_CreateFromFile",
+    "DB2SLIDER",            "SLIDER2DB",    "resolve_fn",  "relative_fn",      "PCM_Source_CreateFromFile",
     "plugin_getFilterList", "get_ini_file", "GetMainHwnd", "IsMediaExtension",
 };
 
@@ -35,7 +35,7 @@ double slider2db(double slider) { return kFaderLowDb + slider / kFaderSteps * (k
 // Both copy into the caller's buffer of `size` bytes, always terminated.
 void resolveFn(const char* in, char* out, int size) {
     if (!out || size <= 0) return;
-    if (!in || !GetFullPathNameA(in, size, out, nullptr)) std::snprintf(out, size, "%s", in ? in : "");
+    std::snprintf(out, size, "%s", in ? fullPath(in).c_str() : "");
 }
 
 void relativeFn(const char* in, char* out, int size) {
@@ -58,8 +58,9 @@ uint8_t isMediaExtension(const char* extension, bool /*wantOthers*/) {
     return extension && isPlayableExtension(extension) ? 1 : 0;
 }
 
+// In the order of kHostFunctionNames.
 void* const kFunctions[kHostFunctionCount] = {
-    (void*)db2slider,  (void*)slider2db,   (void*)resolveFn,   (void*)relativeFn,      (void*)openTrackedSource,
+    (void*)db2slider,  (void*)slider2db,   (void*)resolveFn,   (void*)relativeFn,       (void*)openTrackedSource,
     (void*)filterList, (void*)iniFilePath, (void*)getMainHwnd, (void*)isMediaExtension,
 };
 
@@ -130,4 +131,10 @@ std::string programFolder() {
     std::string folder(path, n < MAX_PATH ? n : 0);
     size_t slash = folder.find_last_of("\\/");
     return slash == std::string::npos ? std::string(".\\") : folder.substr(0, slash + 1);
+}
+
+std::string fullPath(const std::string& path) {
+    char full[MAX_PATH * 2];
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full, n) : path;
 }

@@ -56,3 +56,7 @@ bool hostVerbose();
 
 // The folder of the running program, with a trailing backslash.
 std::string programFolder();
+
+// The full Windows path of a path relative to the current folder; the path
+// itself when it cannot be made full.
+std::string fullPath(const std::string& path);

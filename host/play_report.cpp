@@ -6,6 +6,7 @@
 
 namespace {
 
+// For SVG attributes: the format's conversions are all floating (%f).
 std::string printed(const char* format, double a, double b = 0, double c = 0, double d = 0) {
     char text[256];
     std::snprintf(text, sizeof text, format, a, b, c, d);

@@ -5,16 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/host_services.h"
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
 
 namespace {
-
-std::string fullPath(const std::string& path) {
-    char full[MAX_PATH * 2];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
-}
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of("\\/");
