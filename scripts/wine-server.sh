@@ -11,7 +11,7 @@ case "$1" in
     mkdir -p "$WINEPREFIX"
     # Detached from our output: Wine's background services would otherwise
     # keep the caller's pipes open long after the tests end.
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || true  # already running for this prefix
     wine wineboot -i </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
