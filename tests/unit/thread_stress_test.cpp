@@ -87,3 +87,38 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
     EXPECT_EQ(fakeMedia.opened, fakeMedia.destroyed);
 }
+
+// Automation as hosts send it: the audio thread renders 32-frame sub-blocks
+// and sets up to ten parameters between them, while the UI thread sets every
+// parameter 500 times and runs idle steps.
+TEST(ThreadStress, AutomationBetweenSubBlocks) {
+    PluginInstance* inst = createTestInstance();
+    AEffect* e = &inst->effect;
+    fakeMedia.rate = 8000;
+    for (int i = 0; i < 4; ++i) {
+        std::string path = "item" + std::to_string(i);
+        fakeMedia.files.push_back({path, i + 1, 300 + 100 * i});
+        addItem(inst, i < 3 ? 0 : 1, path);
+    }
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::mt19937 rng(3);
+        std::vector<float> l(32), r(32);
+        float* outs[2] = {l.data(), r.data()};
+        while (!stop.load()) {
+            e->processReplacing(e, nullptr, outs, 32);
+            for (int n = int(rng() % 11); n > 0; --n) e->setParameter(e, int32_t(rng() % 5), float(rng() % 1000) / 1000.0f);
+            e->setParameter(e, 0, 1.0f);
+        }
+    });
+    std::mt19937 rng(5);
+    for (int round = 0; round < 500; ++round) {
+        for (int32_t index = 0; index < 5; ++index) e->setParameter(e, index, float(rng() % 1000) / 1000.0f);
+        e->dispatcher(e, effIdle, 0, 0, nullptr, 0);
+    }
+    stop = true;
+    audio.join();
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    EXPECT_EQ(fakeMedia.opened, fakeMedia.destroyed);
+}
