@@ -78,3 +78,11 @@ std::vector<std::string> queueTexts(const PluginInstance* inst, int q) {
     for (int32_t i = 0; i < count(&inst->queues[q]); ++i) out.push_back(get(&inst->queues[q], i));
     return out;
 }
+
+void addPlayableItems(PluginInstance* inst, int count, int normal, int64_t first, int64_t step) {
+    for (int i = 0; i < count; ++i) {
+        std::string path = "item" + std::to_string(i);
+        fakeMedia.files.push_back({path, i + 1, first + step * i});
+        addItem(inst, i < normal ? 0 : 1, path);
+    }
+}

@@ -51,4 +51,8 @@ PluginInstance* createTestInstance();
 void destroyTestInstance(PluginInstance* inst);
 
 Item addItem(PluginInstance* inst, int q, const std::string& path);
+
+// Adds `count` openable items named item0.., the first `normal` of them to
+// the normal queue, lengths first, first + step, ... frames.
+void addPlayableItems(PluginInstance* inst, int count, int normal, int64_t first, int64_t step);
 std::vector<std::string> queueTexts(const PluginInstance* inst, int q);

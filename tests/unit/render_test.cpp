@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/render.h"
-#include "support/fake_host.h"
+#include "support/instance_fixture.h"
 
 struct Out {
     std::vector<float> left, right;
@@ -20,17 +20,8 @@ static Out renderBlock(PluginInstance* inst, int32_t frames) {
     return o;
 }
 
-class Render : public ::testing::Test {
+class Render : public InstanceAt1kHz {
 protected:
-    void SetUp() override {
-        inst = createTestInstance();
-        inst->sampleRate = 1000;
-        fakeMedia.rate = 1000;
-    }
-    void TearDown() override {
-        destroyTestInstance(inst);
-        inst = nullptr;
-    }
     // A playing item of `length` frames with `left` frames to go.
     FakeSource* playing(int id, int64_t length, int64_t left, int32_t queue = 0) {
         auto* s = new FakeSource(id, length, 1000);
@@ -45,7 +36,6 @@ protected:
         inst->pendingQueue = queue;
         return s;
     }
-    PluginInstance* inst = nullptr;
 };
 
 TEST_F(Render, PlayOffIsSilentAndStill) {

@@ -5,7 +5,7 @@
 
 #include "engine/render.h"
 #include "engine/scheduler.h"
-#include "support/fake_host.h"
+#include "support/instance_fixture.h"
 
 using Texts = std::vector<std::string>;
 
@@ -25,17 +25,8 @@ TEST(Reinsert, PositionsFollowTheSpread) {
     for (const Case& c : cases) EXPECT_EQ(reinsertPosition(c.n, c.x), c.p) << c.n << " " << c.x;
 }
 
-class Scheduler : public ::testing::Test {
+class Scheduler : public InstanceAt1kHz {
 protected:
-    void SetUp() override {
-        inst = createTestInstance();
-        inst->sampleRate = 1000;
-        fakeMedia.rate = 1000;
-    }
-    void TearDown() override {
-        destroyTestInstance(inst);
-        inst = nullptr;
-    }
     void media(const std::string& path, int id, int64_t frames) {
         fakeMedia.files.push_back({path, id, frames});
         addItem(inst, id >= 100 ? 1 : 0, path);
@@ -62,7 +53,6 @@ protected:
         }
         return order;
     }
-    PluginInstance* inst = nullptr;
     int silentFrames = 0;
 };
 

@@ -19,11 +19,7 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
     PluginInstance* inst = createTestInstance();
     AEffect* e = &inst->effect;
     fakeMedia.rate = 8000;
-    for (int i = 0; i < 6; ++i) {
-        std::string path = "item" + std::to_string(i);
-        fakeMedia.files.push_back({path, i + 1, 200 + 150 * i});
-        addItem(inst, i < 4 ? 0 : 1, path);
-    }
+    addPlayableItems(inst, 6, 4, 200, 150);
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 8000.0f);
     e->setParameter(e, 2, 0.0f);  // shortest ID interval
 
@@ -95,11 +91,7 @@ TEST(ThreadStress, AutomationBetweenSubBlocks) {
     PluginInstance* inst = createTestInstance();
     AEffect* e = &inst->effect;
     fakeMedia.rate = 8000;
-    for (int i = 0; i < 4; ++i) {
-        std::string path = "item" + std::to_string(i);
-        fakeMedia.files.push_back({path, i + 1, 300 + 100 * i});
-        addItem(inst, i < 3 ? 0 : 1, path);
-    }
+    addPlayableItems(inst, 4, 3, 300, 100);
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 8000.0f);
     std::atomic<bool> stop{false};
     std::thread audio([&] {
