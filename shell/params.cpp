@@ -15,9 +15,9 @@ const ParamSpec paramSpecs[5] = {
 
 static bool validIndex(int32_t index) { return index >= 0 && index < kParamCount; }
 
-bool isToggle(const ParamSpec& spec) { return spec.minValue == kToggleMarker; }
-uint16_t checkboxId(const ParamSpec& spec) { return static_cast<uint16_t>(spec.controlIds & 0xffff); }
-uint16_t editId(const ParamSpec& spec) { return static_cast<uint16_t>(spec.controlIds >> 16); }
+bool isToggle(const ParamSpec& row) { return row.minValue == kToggleMarker; }
+uint16_t checkboxId(const ParamSpec& row) { return static_cast<uint16_t>(row.controlIds & 0xffff); }
+uint16_t editId(const ParamSpec& row) { return static_cast<uint16_t>(row.controlIds >> 16); }
 
 double normalizeParam(int32_t index, double value) {
     if (!validIndex(index)) return 0;

@@ -24,9 +24,9 @@ constexpr int kParamTextBytes = 9;
 
 extern const ParamSpec paramSpecs[5];
 
-bool isToggle(const ParamSpec& spec);
-uint16_t checkboxId(const ParamSpec& spec);
-uint16_t editId(const ParamSpec& spec);
+bool isToggle(const ParamSpec& row);
+uint16_t checkboxId(const ParamSpec& row);
+uint16_t editId(const ParamSpec& row);
 
 double normalizeParam(int32_t index, double value);
 double denormalizeParam(int32_t index, double norm);
