@@ -62,6 +62,16 @@ void removeAt(PlayQueue* q, int32_t index, bool freeItem, ReleaseItemFn release)
     if (!setCount(q, n - 1)) q->buffer.usedBytes = (n - 1) * kEntry;
 }
 
+void moveEntry(PlayQueue* q, int32_t from, int32_t to) {
+    int32_t n = count(q);
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+    Item* e = entries(q);
+    Item item = e[from];
+    if (from < to) std::memmove(e + from, e + from + 1, sizeof(Item) * static_cast<size_t>(to - from));
+    else std::memmove(e + to + 1, e + to, sizeof(Item) * static_cast<size_t>(from - to));
+    e[to] = item;
+}
+
 void clear(PlayQueue* q, bool freeItems, ReleaseItemFn release) {
     if (freeItems) {
         Item* e = entries(q);

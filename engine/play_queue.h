@@ -23,6 +23,10 @@ bool insertAt(PlayQueue* q, int32_t index, Item item);  // index clamped to 0..c
 void removeAt(PlayQueue* q, int32_t index, bool freeItem, ReleaseItemFn release = nullptr);
 void clear(PlayQueue* q, bool freeItems, ReleaseItemFn release = nullptr);
 
+// Moves the entry at `from` to index `to`, the entries between shifting by
+// one; needs no memory. Nothing when either index is out of range.
+void moveEntry(PlayQueue* q, int32_t from, int32_t to);
+
 // Sets the count to n entries, keeping the first min(n, count); the caller
 // fills any new ones. False when memory ran out (queue unchanged).
 bool setCount(PlayQueue* q, int32_t n);

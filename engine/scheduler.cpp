@@ -1,7 +1,6 @@
 #include "engine/scheduler.h"
 
 #include <cstdlib>
-#include <vector>
 
 #include "shell/params.h"
 
@@ -19,21 +18,15 @@ static double drawSpread(const PluginInstance* inst) {
     return (random / 100.0) * (r % 10000) / 10000.0;
 }
 
-// Moves the entry at `from` back among the entries behind it, as a retired
-// item returns among the others.
-static void moveBack(PlayQueue* q, int32_t from, double x) {
-    Item item = get(q, from);
-    removeAt(q, from, false);
-    int32_t n = count(q) - from;
-    insertAt(q, from + reinsertPosition(n, x), item);
-}
-
 void releaseStep(PluginInstance* inst) {
     MediaSource* finished = inst->finishedSource.load();
     if (!finished) return;
     double x = drawSpread(inst);  // drawn even when nothing goes back
     int32_t q = inst->finishedQueue.load();
-    if ((q == 0 || q == 1) && count(&inst->queues[q]) > 0) moveBack(&inst->queues[q], 0, x);
+    if ((q == 0 || q == 1) && count(&inst->queues[q]) > 0) {
+        PlayQueue* queue = &inst->queues[q];
+        moveEntry(queue, 0, reinsertPosition(count(queue) - 1, x));
+    }
     finished->destroy();
     inst->finishedSource.store(nullptr);  // the render only stores into a null field
 }
@@ -45,25 +38,31 @@ static bool wantsIdQueue(const PluginInstance* inst) {
     return inst->forcedQueue < 0 && count(&inst->queues[1]) > 0 && inst->secondsSinceId.load() >= intervalMinutes * 60;
 }
 
-// Failed candidates stand at front..front+count-1; each goes back among the
-// others as a retired item does, behind the one that opened.
+// A library whose drive has gone would otherwise cost one failed open and
+// one queue move per item in a single idle step.
+static constexpr int32_t kMaxTriesPerStep = 32;
+
+// Failed candidates stand at front..front+failed-1. Each in turn goes back
+// among the others as a retired item does, behind the one that opened; the
+// ones not yet put back stay in front meanwhile.
 static void returnFailed(PluginInstance* inst, PlayQueue* queue, int32_t front, int32_t failed) {
-    std::vector<Item> items(entries(queue) + front, entries(queue) + front + failed);
-    for (int32_t i = 0; i < failed; ++i) removeAt(queue, front, false);
-    for (Item item : items) {
-        double x = drawSpread(inst);
-        insertAt(queue, front + reinsertPosition(count(queue) - front, x), item);
+    int32_t others = count(queue) - front - failed;
+    for (int32_t i = 0; i < failed; ++i) {
+        int32_t stillInFront = failed - 1 - i;
+        int32_t p = reinsertPosition(others + i, drawSpread(inst));
+        moveEntry(queue, front, front + stillInFront + p);
     }
 }
 
 // Tries the queue's candidates in turn. A file that will not open has had
 // its turn, so one bad file cannot hold the rotation; each candidate is
-// tried at most once per step.
+// tried at most once per step, and at most kMaxTriesPerStep of them.
 static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted) {
     PlayQueue* queue = &inst->queues[q];
     inst->pendingQueue.store(q);
     int32_t front = inUseCount(inst, q);
     int32_t candidates = count(queue) - front;
+    if (candidates > kMaxTriesPerStep) candidates = kMaxTriesPerStep;
     MediaSource* source = nullptr;
     int32_t failed = 0;
     for (; failed < candidates; ++failed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "engine/grow_buffer.h"
 #include "engine/play_queue.h"
@@ -149,4 +150,23 @@ TEST_F(Rows, InUseCountCountsRetiredAndPlayingOfThatQueue) {
     inst->currentQueue = 1;
     EXPECT_EQ(inUseCount(inst, 0), 1);
     EXPECT_EQ(inUseCount(inst, 1), 1);
+}
+
+TEST(PlayQueue, MoveEntryShiftsTheOthersAndNeedsNoMemory) {
+    PlayQueue q;
+    initQueue(&q);
+    for (const char* t : {"a", "b", "c", "d"}) append(&q, newItem(t));
+    void* block = q.buffer.data;
+    struct Case {
+        int32_t from, to;
+        const char* order;
+    } cases[] = {{0, 3, "bcda"}, {3, 0, "abcd"}, {1, 2, "acbd"}, {2, 2, "acbd"}, {-1, 2, "acbd"}, {0, 4, "acbd"}};
+    for (const Case& c : cases) {
+        moveEntry(&q, c.from, c.to);
+        std::string order;
+        for (int32_t i = 0; i < count(&q); ++i) order += get(&q, i);
+        EXPECT_EQ(order, c.order) << c.from << "->" << c.to;
+    }
+    EXPECT_EQ(q.buffer.data, block);
+    clear(&q, true);
 }

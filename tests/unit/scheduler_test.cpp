@@ -182,3 +182,17 @@ TEST_F(Scheduler, AMissingIdItemFallsBackToTheNormalQueue) {
     EXPECT_EQ(inst->pendingQueue.load(), 0);
     EXPECT_EQ(fakeMedia.attempts, (Texts{"gone-id", "n1"}));
 }
+
+TEST_F(Scheduler, AVanishedLibraryCostsABoundedNumberOfOpensPerStep) {
+    for (int i = 0; i < 100; ++i) addItem(inst, 0, "gone" + std::to_string(i));
+    media("n1", 1, 500);  // the only playable item, last in the queue
+    int steps = 0;
+    while (pendingId() != 1 && steps < 10) {
+        int before = fakeMedia.openAttempts;
+        schedulerStep(inst, true);
+        EXPECT_LE(fakeMedia.openAttempts - before, 32);
+        ++steps;
+    }
+    EXPECT_EQ(pendingId(), 1);
+    EXPECT_EQ(count(&inst->queues[0]), 101);
+}
