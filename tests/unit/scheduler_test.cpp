@@ -186,6 +186,7 @@ TEST_F(Scheduler, AMissingIdItemFallsBackToTheNormalQueue) {
 TEST_F(Scheduler, AVanishedLibraryCostsABoundedNumberOfOpensPerStep) {
     for (int i = 0; i < 100; ++i) addItem(inst, 0, "gone" + std::to_string(i));
     media("n1", 1, 500);  // the only playable item, last in the queue
+    setRandom(0);         // failed items go to the end
     int steps = 0;
     while (pendingId() != 1 && steps < 10) {
         int before = fakeMedia.openAttempts;
@@ -194,5 +195,6 @@ TEST_F(Scheduler, AVanishedLibraryCostsABoundedNumberOfOpensPerStep) {
         ++steps;
     }
     EXPECT_EQ(pendingId(), 1);
+    EXPECT_EQ(steps, 4);  // 32 + 32 + 32 failures, then the rest and n1
     EXPECT_EQ(count(&inst->queues[0]), 101);
 }
