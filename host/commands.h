@@ -8,6 +8,7 @@ int runNewProjectCommand(Arguments& args);
 int runShowCommand(Arguments& args);
 int runRenderCommand(Arguments& args);
 int runDemoMediaCommand(Arguments& args);
+int runTortureCommand(Arguments& args);
 
 // Prints "standin-host: what" on stderr and returns code.
 int complain(int code, const std::string& what);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/commands.h"
+#include "host/contract_checks.h"
 #include "host/host_services.h"
 #ifdef STANDIN_HAS_GUI
 #include "host/gui/gui_command.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: standin-host COMMAND ... [--without NAME]... [--verbose] [--ini FILE]\n"
+    "usage: standin-host COMMAND ... [--without NAME]... [--verbose] [--ini FILE] [--no-contract-checks]\n"
     "  info PATH-TO-DLL                  what the plug-in reports to a host\n"
     "  new-project PROJECT --normal FILE... [--id FILE...] [--param NAME=VALUE]... [--norm NAME=VALUE]...\n"
     "                                    a project with these items; --param takes plain values\n"
@@ -25,13 +26,18 @@ const char kUsage[] =
     "         [--log FILE] [--timeline FILE.svg] [--no-save]\n"
     "                                    plays the project into a 32-bit float stereo WAV file\n"
     "  make-demo-media FOLDER            writes a small demo media set and lists it\n"
+    "  torture [--seed N] [--quick]      seeded abuse of the plug-in: lifecycle, dispatcher, parameters,\n"
+    "                                    processing, automation, editor (needs a display) and state\n"
 #ifdef STANDIN_HAS_GUI
     "  gui ...                           opens a project in a host window with the editor\n"
 #endif
     "Commands that load a plug-in take --plugin DLL (default: sembrolinator.dll beside this program).\n"
     "--without NAME makes the host lack one of its functions: DB2SLIDER, SLIDER2DB, resolve_fn,\n"
     "relative_fn, PCM_Source_CreateFromFile, plugin_getFilterList, get_ini_file, GetMainHwnd,\n"
-    "IsMediaExtension.\n";
+    "IsMediaExtension.\n"
+    "The host stops with exit code 3 when the plug-in misuses a media source (an operation after\n"
+    "destroy, destroy twice or on the audio thread, a malformed or oversized read request, a source\n"
+    "alive after the last effClose); --no-contract-checks turns that off.\n";
 
 // Host-wide options, taken out before the command sees its words.
 bool takeHostOptions(Arguments* args) {
@@ -44,6 +50,7 @@ bool takeHostOptions(Arguments* args) {
     std::string ini;
     if (args->take("ini", &ini)) setHostIniFile(ini);
     setHostVerbose(args->takeFlag("verbose"));
+    if (!args->takeFlag("no-contract-checks")) startContractChecks();
     return true;
 }
 
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
     if (command == "show") return runShowCommand(args);
     if (command == "render") return runRenderCommand(args);
     if (command == "make-demo-media") return runDemoMediaCommand(args);
+    if (command == "torture") return runTortureCommand(args);
 #ifdef STANDIN_HAS_GUI
     if (command == "gui") {
         // The gui command sees "gui" and its own words, host-wide options taken out.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "host/contract_checks.h"
 #include "host/plugin_loader.h"
 #include "host/project.h"
 
@@ -36,7 +37,9 @@ bool Player::renderBlock(int64_t start, int32_t frames) {
     float* outputs[2] = {left_.data(), right_.data()};
     float* inputs[2] = {silence_.data(), silence_.data()};  // the plug-in has none; a careful host passes silence
     tracker_.beginBlock(start);
+    beginRenderContract(frames, float(settings_.sampleRate));
     effect_->processReplacing(effect_, inputs, outputs, frames);
+    endRenderContract();
     tracker_.endBlock();
     return sink_->writeBlock(left_.data(), right_.data(), frames);
 }
@@ -87,6 +90,7 @@ void Player::runDeterministic(void (*progress)(int64_t, void*), void* context) {
 }
 
 void Player::audioLoop() {
+    markAudioThread();
     for (;;) {
         int64_t start;
         {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/contract_checks.h"
+
 namespace {
 
 std::string systemMessage(DWORD code) {
@@ -63,11 +65,14 @@ AEffect* PluginLibrary::createInstance(HostCallback callback, std::string* whyNo
         fail(whyNot, text);
         return nullptr;  // its memory is unknown: nothing is called on it
     }
+    noteInstanceCreated();
     return effect;
 }
 
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    if (opcode == effClose) noteInstanceClosed();
+    return answer;
 }
 
 std::string effectText(AEffect* effect, int32_t opcode, int32_t index) {

@@ -30,6 +30,7 @@ private:
     std::string path_;
 };
 
+// effClose sent through here counts the instance as closed (contract_checks.h).
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                    float opt = 0.0f);
 

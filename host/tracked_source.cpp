@@ -1,7 +1,9 @@
 #include "host/tracked_source.h"
 
+#include <atomic>
 #include <cstdio>
 
+#include "host/contract_checks.h"
 #include "host/media/wav_source.h"
 
 namespace {
@@ -14,24 +16,46 @@ struct BlockContext {
 };
 thread_local BlockContext block;
 
+std::atomic<int32_t> liveTracked{0};
+
+class TrackedSource;
+std::mutex tombstoneLock;
+TrackedSource* tombstones = nullptr;
+
 class TrackedSource final : public MediaSource {
 public:
-    TrackedSource(MediaSource* inner, const char* path) : inner_(inner), path_(path) {}
+    TrackedSource(MediaSource* inner, const char* path) : inner_(inner), path_(path) { liveTracked.fetch_add(1); }
 
+    // With the contract checked, a destroyed source stays as a tombstone so
+    // that a later call on it is reported instead of touching freed memory.
     void destroy() override {
+        if (!usable("destroy twice") || !checkDestroyPlace()) return;
         inner_->destroy();
-        delete this;
+        destroyed_ = true;
+        liveTracked.fetch_sub(1);
+        if (!contractChecksOn()) {
+            delete this;
+            return;
+        }
+        std::lock_guard<std::mutex> hold(tombstoneLock);
+        nextTombstone_ = tombstones;
+        tombstones = this;
     }
-    int32_t channelCount() override { return inner_->channelCount(); }
-    double nativeRate() override { return inner_->nativeRate(); }
-    double lengthSeconds() override { return inner_->lengthSeconds(); }
+    int32_t channelCount() override { return usable("channelCount after destroy") ? inner_->channelCount() : 0; }
+    double nativeRate() override { return usable("nativeRate after destroy") ? inner_->nativeRate() : 0; }
+    double lengthSeconds() override { return usable("lengthSeconds after destroy") ? inner_->lengthSeconds() : 0; }
 
     void readBlock(SourceBlock* request) override {
+        bool fine = usable("readBlock after destroy") && checkReadRequest(request);
+        if (!fine) {
+            if (request) request->framesDone = 0;
+            return;
+        }
         inner_->readBlock(request);
-        if (!block.tracker || !request) return;
-        int64_t n = request->framesDone;
+        int32_t n = request->framesDone;
         if (n > request->framesWanted) n = request->framesWanted;  // the plug-in takes no more than it asked for
-        if (n <= 0) return;
+        noteFramesServed(n);
+        if (!block.tracker || n <= 0) return;
         if (heardBy_ != block.tracker) {
             heardBy_ = block.tracker;
             entry_ = heardBy_->noteStart(path_, block.blockStart + block.delivered);
@@ -40,12 +64,23 @@ public:
         heardBy_->noteEnd(entry_, block.blockStart + block.delivered);
     }
 
+    TrackedSource* nextTombstone() const { return nextTombstone_; }
+    void release() { delete this; }
+
 private:
     ~TrackedSource() = default;
+    bool usable(const char* breach) {
+        if (!destroyed_) return true;
+        reportContractBreach(breach);
+        return false;
+    }
+
     MediaSource* inner_;
     std::string path_;
     PlayTracker* heardBy_ = nullptr;
     size_t entry_ = 0;
+    bool destroyed_ = false;
+    TrackedSource* nextTombstone_ = nullptr;
 };
 
 }  // namespace
@@ -58,6 +93,17 @@ MediaSource* openTrackedSource(const char* path) {
         return nullptr;
     }
     return new TrackedSource(inner, path);
+}
+
+int32_t liveTrackedSourceCount() { return liveTracked.load(); }
+
+void releaseTrackedTombstones() {
+    std::lock_guard<std::mutex> hold(tombstoneLock);
+    while (tombstones) {
+        TrackedSource* next = tombstones->nextTombstone();
+        tombstones->release();
+        tombstones = next;
+    }
 }
 
 void PlayTracker::beginBlock(int64_t blockStart) { block = BlockContext{this, blockStart, 0}; }

@@ -16,6 +16,11 @@
 // the reason goes to stderr.
 MediaSource* openTrackedSource(const char* path);
 
+// Tracked sources opened and not yet destroyed.
+int32_t liveTrackedSourceCount();
+// Frees destroyed sources kept as tombstones (see contract_checks.h).
+void releaseTrackedTombstones();
+
 // One item as it was heard, in output frames of the player that rendered it.
 struct PlayedItem {
     std::string path;

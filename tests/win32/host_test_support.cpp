@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/contract_checks.h"
 #include "host/host_services.h"
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
@@ -155,9 +156,9 @@ std::vector<std::string> takeSourceMisuse() {
     return taken;
 }
 
-void watchSources() { watchWavSources(noteMisuse); }
+void watchSources() { setContractBreachHandler(noteMisuse); }
 
 void stopWatchingSources() {
-    watchWavSources(nullptr);
-    releaseWavTombstones();
+    setContractBreachHandler(nullptr);
+    if (openInstanceCount() == 0) releaseSourceTombstones();
 }

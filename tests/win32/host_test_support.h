@@ -59,8 +59,9 @@ struct ChildResult {
 // Runs a program with these arguments (each quoted) and waits for it.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args);
 
-// Every misuse of a WAV source reported since the last call, emptied.
+// Every breach of the source contract reported since the last call, emptied.
 std::vector<std::string> takeSourceMisuse();
-// Watches WAV sources for misuse; stopWatchingSources frees the tombstones.
+// Records breaches instead of ending the run; stopWatchingSources ends
+// that and frees the tombstones once no instance is open.
 void watchSources();
 void stopWatchingSources();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/contract_checks.h"
 #include "host/plugin_loader.h"
 #include "tests/win32/host_test_support.h"
 
@@ -18,6 +19,7 @@ static int nullCallbackChild() {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--child-null-callback") == 0) return nullCallbackChild();
+    startContractChecks();  // a breach outside watchSources() ends the run with its message
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
