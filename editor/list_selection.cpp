@@ -16,19 +16,23 @@ static void appendRowItem(const PluginInstance* inst, int32_t row, Item* items, 
 Item* collectSelectedItems(const PluginInstance* inst, HWND view, int32_t* count) {
     *count = 0;
     int32_t rows = rowCount(inst);
+    // The view keeps the row count of the last rebuild, which may differ
+    // from rowCount when the queues changed since; rows past it give no item.
+    int32_t viewRows = (int32_t)SendMessageA(view, LVM_GETITEMCOUNT, 0, 0);
     int32_t left = (int32_t)SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0);
-    if (left > rows) left = rows;
-    if (left <= 0) return nullptr;
-    Item* items = static_cast<Item*>(std::malloc(sizeof(Item) * left));
+    if (left > viewRows) left = viewRows;
+    int32_t wanted = left < rows ? left : rows;
+    if (wanted <= 0) return nullptr;
+    Item* items = static_cast<Item*>(std::malloc(sizeof(Item) * wanted));
     if (!items) return nullptr;
-    // Walk selected rows only; once as many are left as there are rows to
-    // the end, those rows are all selected and need no further message.
+    // Walk selected rows only; once as many are left as there are view rows
+    // to the end, those rows are all selected and need no further message.
     int32_t row = -1;
-    while (left > 0) {
+    while (left > 0 && *count < wanted) {
         row = (int32_t)SendMessageA(view, LVM_GETNEXTITEM, row, LVNI_SELECTED);
         if (row < 0 || row >= rows) break;
-        if (rows - row == left) {
-            for (; row < rows; ++row) appendRowItem(inst, row, items, count);
+        if (viewRows - row == left) {
+            for (; row < rows && *count < wanted; ++row) appendRowItem(inst, row, items, count);
             break;
         }
         appendRowItem(inst, row, items, count);

@@ -139,3 +139,32 @@ TEST_F(EditorTest, ClearAsksFirstAndOnlyOkEmptiesEverything) {
     EXPECT_TRUE(queuePaths(inst, 1).empty());
     EXPECT_EQ(nullptr, inst->currentSource.load());
 }
+
+TEST_F(EditorTest, SelectedRowsPastTheItemsAreSkippedWhenTheQueuesShrankSinceTheRebuild) {
+    struct Case {
+        std::vector<int> select;
+        std::vector<std::string> left;  // the normal queue after "Remove selected items"
+        int rowsShown;
+    };
+    const Case cases[] = {
+        {{8, 11}, {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r9"}, 9},
+        {{8, 9, 10, 11}, {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"}, 8},
+        {{11}, {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}, 12},  // nothing: no refresh
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.select));
+        EditorTest::TearDown();
+        EditorTest::SetUp();
+        std::vector<std::string> paths;
+        for (int i = 0; i < 12; ++i) paths.push_back("C:\\m\\r" + std::to_string(i));
+        addItems(inst, 0, paths);
+        openEditor();
+        selectRows(view, c.select);
+        // Two items leave without a rebuild: the view still has 12 rows.
+        removeAt(&inst->queues[0], 11, true);
+        removeAt(&inst->queues[0], 10, true);
+        command(1085);
+        EXPECT_EQ(c.left, names(queuePaths(inst, 0)));
+        EXPECT_EQ(c.rowsShown, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+    }
+}
