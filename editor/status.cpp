@@ -28,7 +28,7 @@ static void showTimeAndFader(PluginInstance* inst, HWND window, HWND fader, bool
 static void mediaText(PluginInstance* inst, char* text, size_t size) {
     MediaSource* source = inst->currentSource.load();
     if (!source) std::snprintf(text, size, "<no media>");
-    else std::snprintf(text, size, "%dch %dhz", (int)source->channelCount(), (int)source->nativeRate());
+    else std::snprintf(text, size, "%dch %dhz", (int)source->channelCount(), (int)statusWhole(source->nativeRate()));
 }
 
 // The file name of the playing item's entry, empty when it is not where it was.

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-// Towards zero, with values a host might send (NaN, huge) kept in range.
-static int32_t truncated(double x) {
-    if (!(x > -2e9 && x < 2e9)) return 0;
+int32_t statusWhole(double x) {
+    if (!(x > -2e9 && x < 2e9)) return 0;  // NaN and huge values would not convert
     return (int32_t)x;
 }
 
@@ -17,13 +16,13 @@ static double heldPosition(double position, double length) {
 
 void formatStatusTime(double position, double length, char* text, size_t size) {
     double p = heldPosition(position, length);
-    std::snprintf(text, size, "%d:%02d / %d:%02d", truncated(p / 60), truncated(p) % 60, truncated(length / 60),
-                  truncated(length) % 60);
+    std::snprintf(text, size, "%d:%02d / %d:%02d", statusWhole(p / 60), statusWhole(p) % 60, statusWhole(length / 60),
+                  statusWhole(length) % 60);
 }
 
 int32_t faderPositionFor(double position, double length) {
     if (length == 0) return 0;
-    return truncated(heldPosition(position, length) * 1000 / length);
+    return statusWhole(heldPosition(position, length) * 1000 / length);
 }
 
 void streamTitleOf(const char* name, char* title, size_t size) {

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Towards zero; 0 for NaN and for values an int32 cannot hold.
+int32_t statusWhole(double x);
+
 // "m:ss / m:ss" with the position held within 0..length; minutes are not
 // folded into hours.
 void formatStatusTime(double position, double length, char* text, size_t size);

@@ -1,19 +1,22 @@
 // The GUI test program: loads the plug-in DLL named by --dll, registers the
 // host's window classes and runs the tests. With --stream-window-child it
-// only shows a stream-source window, as another process would.
+// only shows stream-source windows (one, or the count after the two event
+// names), as another process would.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/gui/fader.h"
 #include "host/gui/stream_window.h"
 #include "tests/gui/test_host.h"
 
-static int runStreamWindowChild(const char* readyEvent, const char* quitEvent) {
-    HWND window = createStreamSourceWindow(GetModuleHandleA(nullptr), false);
+static int runStreamWindowChild(const char* readyEvent, const char* quitEvent, int windows) {
+    HWND window = nullptr;
+    for (int i = 0; i < windows; ++i) window = createStreamSourceWindow(GetModuleHandleA(nullptr), false);
     HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyEvent);
     HANDLE quit = OpenEventA(SYNCHRONIZE, FALSE, quitEvent);
     if (!window || !ready || !quit) return 1;
@@ -27,7 +30,8 @@ static int runStreamWindowChild(const char* readyEvent, const char* quitEvent) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i + 2 < argc; ++i)
-        if (!std::strcmp(argv[i], "--stream-window-child")) return runStreamWindowChild(argv[i + 1], argv[i + 2]);
+        if (!std::strcmp(argv[i], "--stream-window-child"))
+            return runStreamWindowChild(argv[i + 1], argv[i + 2], i + 3 < argc ? std::atoi(argv[i + 3]) : 1);
     ::testing::InitGoogleTest(&argc, argv);
     const char* dll = nullptr;
     for (int i = 1; i + 1 < argc; ++i)

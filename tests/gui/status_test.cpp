@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "host/gui/stream_window.h"
@@ -21,16 +22,16 @@ std::vector<std::string> titlesIn(HWND window) {
     return titles;
 }
 
-// A stream-source window made by another process, until the object ends.
+// Stream-source windows made by another process, until the object ends.
 struct ForeignStreamWindow {
-    ForeignStreamWindow() {
+    explicit ForeignStreamWindow(int windows = 1) {
         char names[2][64], exe[MAX_PATH], line[512];
         std::snprintf(names[0], sizeof names[0], "sembro-ready-%lu", GetCurrentProcessId());
         std::snprintf(names[1], sizeof names[1], "sembro-quit-%lu", GetCurrentProcessId());
         ready = CreateEventA(nullptr, TRUE, FALSE, names[0]);
         quit = CreateEventA(nullptr, TRUE, FALSE, names[1]);
         GetModuleFileNameA(nullptr, exe, sizeof exe);
-        std::snprintf(line, sizeof line, "\"%s\" --stream-window-child %s %s", exe, names[0], names[1]);
+        std::snprintf(line, sizeof line, "\"%s\" --stream-window-child %s %s %d", exe, names[0], names[1], windows);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         started = CreateProcessA(exe, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override {
         for (HWND w : streamWindows) DestroyWindow(w);
+        streamWindows.clear();
         EditorTest::TearDown();
     }
     HWND streamWindow() {
@@ -183,4 +185,48 @@ TEST_F(StatusTest, AfterSortingThePlayingItemIsNoLongerNamedOrBold) {
     effect->setParameter(effect, 2, 0.5f);  // any refresh request
     EXPECT_TRUE(showsName(""));
     EXPECT_NE(nullptr, inst->currentSource.load()) << "it still plays";
+}
+
+TEST_F(StatusTest, MediaTextCutsTheRateTowardsZeroAndReadsUnusableRatesAsZero) {
+    addItems(inst, 0, {"C:\\m\\a.mp3"});
+    openEditor();
+    ASSERT_TRUE(playUntilCurrent(effect));
+    struct Case {
+        int channels;
+        double rate;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 44100.0, "2ch 44100hz"}, {1, 22050.7, "1ch 22050hz"}, {6, 0.4, "6ch 0hz"},
+        {2, std::nan(""), "2ch 0hz"}, {2, 1e12, "2ch 0hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testHost.sourceChannels = c.channels;
+        testHost.sourceRate = c.rate;
+        inst->uiRefresh = kRefreshStatus;
+        EXPECT_TRUE(pumpUntil([&] { return controlText(dialog, 1033) == c.text; })) << controlText(dialog, 1033);
+    }
+}
+
+TEST_F(StatusTest, TheSearchGivesUpAfter65Windows) {
+    struct Case {
+        int foreignWindows;  // met before this process's window
+        int delivered;
+    };
+    const Case cases[] = {{64, 1}, {65, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.foreignWindows);
+        StatusTest::TearDown();
+        StatusTest::SetUp();
+        HWND ours = streamWindow();
+        ForeignStreamWindow foreign(c.foreignWindows);
+        ASSERT_TRUE(foreign.started);
+        addItems(inst, 0, {"C:\\m\\song.mp3"});
+        openEditor();
+        ASSERT_TRUE(playUntilCurrent(effect));
+        EXPECT_TRUE(showsName("song.mp3"));
+        EXPECT_EQ(c.delivered, streamTitleCount(ours));
+        EXPECT_EQ(std::string("song.mp3"), inst->lastStreamTitle) << "recorded, delivered or not";
+    }
 }
