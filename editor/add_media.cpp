@@ -12,7 +12,6 @@
 #include "playlist/m3u.h"
 
 constexpr int kResultBytes = 262144;
-constexpr int kIniValueBytes = 1024;
 static const char kAnyFileFilter[] = "*.*\0*.*\0";
 static const char kPlaylistFilter[] = "Playlists (*.M3U)\0*.m3u\0All files (*.*)\0*.*\0";
 
@@ -31,7 +30,7 @@ static void addChosenFile(PluginInstance* inst, const char* path) {
 }
 
 static void rememberFolderOfFile(const char* path) {
-    char folder[kIniValueBytes];
+    char folder[kLastFolderBytes];
     lstrcpynA(folder, path, sizeof folder);
     char* cut = folder;  // an empty value for a path without a separator
     for (char* c = folder; *c; ++c)

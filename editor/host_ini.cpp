@@ -16,10 +16,13 @@ void storeLastFolder(const char* folder) {
 }
 
 void dialogStartFolder(char* folder, size_t size) {
-    readLastFolder(folder, size);
-    if (!folder[0]) {
-        char current[2048];
-        DWORD n = GetCurrentDirectoryA(sizeof current, current);
-        lstrcpynA(folder, n > 0 && n < sizeof current ? current : "", (int)size);
+    char remembered[kLastFolderBytes];
+    readLastFolder(remembered, sizeof remembered);
+    if (remembered[0]) {
+        lstrcpynA(folder, remembered, (int)size);
+        return;
     }
+    char current[2048];
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    lstrcpynA(folder, n > 0 && n < sizeof current ? current : "", (int)size);
 }

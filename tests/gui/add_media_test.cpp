@@ -2,6 +2,7 @@
 // remembered folder, and the export dialog with its error box.
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "editor/host_ini.h"
+#include "shell/host_api.h"
 #include "tests/gui/editor_fixture.h"
 
 namespace {
@@ -189,4 +192,108 @@ TEST_F(EditorTest, ExportWritesBothQueuesWithTheFiltersExtensionAndReportsFailur
     ASSERT_TRUE(finishAnswer(saver));
     ASSERT_TRUE(finishAnswer(error));
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Error saving playlist"));
+}
+
+// The helper as linked into this program, with its own host functions.
+TEST(DialogStartFolder, RemembersAtMost1023CharactersAndFallsBackToTheCurrentFolder) {
+    std::string ini = makeTempDir("ini") + "\\host.ini";
+    static std::string iniPath;
+    iniPath = ini;
+    char current[2048];
+    GetCurrentDirectoryA(sizeof current, current);
+    struct Case {
+        const char* title;
+        bool hostHasIni;
+        std::string stored;  // empty: no value
+        std::string started;
+    };
+    const std::string longValue = "C:\\" + std::string(1500, 'x');
+    const Case cases[] = {
+        {"remembered", true, "C:\\kept", "C:\\kept"},
+        {"too long", true, longValue, longValue.substr(0, 1023)},
+        {"nothing remembered", true, "", current},
+        {"host without an INI file", false, "C:\\kept", current},
+    };
+    IniFileFn before = hostApi.get_ini_file;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        WritePrivateProfileStringA("sembrolinator", "lastdir", c.stored.empty() ? nullptr : c.stored.c_str(), ini.c_str());
+        hostApi.get_ini_file = c.hostHasIni ? [] { return iniPath.c_str(); } : (IniFileFn) nullptr;
+        char folder[2048];
+        dialogStartFolder(folder, sizeof folder);
+        EXPECT_EQ(c.started, folder);
+    }
+    hostApi.get_ini_file = before;
+}
+
+namespace {
+
+// What a file dialog offers: its file types and the one selected. (Its
+// folder also depends on the dialog's own history; DialogStartFolder tests
+// what the editor asks for.)
+struct FileDialogView {
+    std::vector<std::string> filters;
+    int selected = -1;
+};
+
+FileDialogView viewFileDialog(HWND dialog) {
+    FileDialogView seen;
+    HWND types = GetDlgItem(dialog, 0x470);  // cmb1
+    int n = (int)SendMessageA(types, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        char text[256] = "";
+        SendMessageA(types, CB_GETLBTEXT, i, (LPARAM)text);
+        seen.filters.push_back(text);
+    }
+    seen.selected = (int)SendMessageA(types, CB_GETCURSEL, 0, 0);
+    return seen;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, FileDialogsOfferTheirFiltersWithTheFirstSelected) {
+    const std::vector<std::string> hostTypes = {"Audio files (*.mp3;*.wav)", "All files (*.*)"};
+    const std::vector<std::string> playlistTypes = {"Playlists (*.M3U)", "All files (*.*)"};
+    struct Case {
+        const char* title;
+        int button;
+        std::set<std::string> missing;
+        std::vector<std::string> filters;
+    };
+    const Case cases[] = {
+        {"Add media file(s):", 1015, {}, hostTypes},
+        {"Add media file(s):", 1015, {"plugin_getFilterList"}, {"*.*"}},
+        {"Add playlist(s)", 1016, {"plugin_getFilterList"}, playlistTypes},
+        {"Save playlist", 1018, {}, playlistTypes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + (c.missing.empty() ? "" : " without " + *c.missing.begin()));
+        EditorTest::TearDown();
+        testHost.missing = c.missing;
+        EditorTest::SetUp();
+        openEditor();
+        FileDialogView seen;
+        DialogAnswer* answer = answerDialog(c.title, [&](HWND d) {
+            seen = viewFileDialog(d);
+            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        });
+        command(c.button);
+        ASSERT_TRUE(finishAnswer(answer));
+        EXPECT_EQ(c.filters, seen.filters);
+        EXPECT_EQ(0, seen.selected);
+    }
+}
+
+TEST_F(EditorTest, WithoutTheHostsIniFileAChosenFileStoresNoFolder) {
+    EditorTest::TearDown();
+    testHost.missing = {"get_ini_file"};
+    EditorTest::SetUp();
+    std::string file = testHost.tempDir + "\\elsewhere\\song.mp3";
+    writeFile(file);
+    openEditor();
+    DialogAnswer* chooser = answerDialog("Add media file(s):", [&](HWND d) { typeIntoFileDialog(d, file); });
+    command(1015);
+    ASSERT_TRUE(finishAnswer(chooser));
+    EXPECT_EQ(std::vector<std::string>{file}, queuePaths(inst, 0));
+    EXPECT_EQ("<none>", lastDir());
 }
