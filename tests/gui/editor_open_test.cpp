@@ -159,3 +159,23 @@ TEST_F(EditorTest, WithoutTheHostsFaderClassTheEditorDoesNotOpen) {
     ASSERT_TRUE(registerFaderClass(GetModuleHandleA(nullptr)));
     openEditor();
 }
+
+TEST_F(EditorTest, StatusTimerRunsFromTheStartAndTheFilterTimerOnlyAfterTyping) {
+    addItems(inst, 0, {"C:\\rock\\a.mp3", "C:\\jazz\\b.mp3"});
+    openEditor();
+    EXPECT_FALSE(KillTimer(dialog, 89)) << "no filter timer before a keystroke";
+    ASSERT_TRUE(KillTimer(dialog, 90)) << "the status timer has id 90";
+    SetTimer(dialog, 90, 250, nullptr);
+
+    HWND edit = control(1019);
+    SendMessageA(edit, WM_CHAR, 'r', 0);
+    ASSERT_TRUE(KillTimer(dialog, 89)) << "typing starts the filter timer, id 89";
+    pumpFor(300);
+    EXPECT_EQ(2, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0)) << "its expiry is what refilters";
+    SendMessageA(edit, WM_CHAR, 'o', 0);
+    ASSERT_TRUE(pumpUntil([&] { return SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+    EXPECT_FALSE(KillTimer(dialog, 89)) << "it fires once";
+
+    SetDlgItemTextA(dialog, 1032, "7");  // a parameter edit starts no filter timer
+    EXPECT_FALSE(KillTimer(dialog, 89));
+}
