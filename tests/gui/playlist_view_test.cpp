@@ -27,6 +27,10 @@ std::vector<int> boldRows(HWND dialog, HWND view) {
     int n = (int)SendMessageA(view, LVM_GETITEMCOUNT, 0, 0);
     HDC dc = GetDC(view);
     HGDIOBJ normal = SelectObject(dc, (HFONT)SendMessageA(view, WM_GETFONT, 0, 0));
+    TEXTMETRICA viewMetrics = {};
+    GetTextMetricsA(dc, &viewMetrics);
+    LOGFONTA viewFont = {};
+    GetTextFaceA(dc, LF_FACESIZE, viewFont.lfFaceName);
     EXPECT_EQ(CDRF_NOTIFYITEMDRAW, customDraw(dialog, view, CDDS_PREPAINT, 0, dc));
     for (int r = 0; r < n; ++r) {
         SelectObject(dc, (HFONT)SendMessageA(view, WM_GETFONT, 0, 0));
@@ -34,7 +38,12 @@ std::vector<int> boldRows(HWND dialog, HWND view) {
         LOGFONTA font = {};
         GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
         if (reply == CDRF_NEWFONT) {
+            // The view's font in bold: its face and character height.
             EXPECT_EQ(FW_BOLD, font.lfWeight);
+            EXPECT_EQ(DEFAULT_CHARSET, font.lfCharSet);
+            EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+            EXPECT_STREQ(viewFont.lfFaceName, font.lfFaceName);
+            EXPECT_EQ(viewMetrics.tmHeight, font.lfHeight);
             rows.push_back(r);
         } else {
             EXPECT_EQ(CDRF_DODEFAULT, reply);
