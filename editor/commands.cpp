@@ -27,8 +27,7 @@ static void runReorder(PluginInstance* inst, WORD id) {
 
 static void confirmAndClear(PluginInstance* inst, HWND window) {
     if (MessageBoxA(window, "Clear all items?", "Confirmation", MB_OKCANCEL) != IDOK) return;
-    clearPlaylist(inst);
-    SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
+    clearPlaylist(inst);  // refreshes the list itself
 }
 
 static void addMedia(PluginInstance* inst, HWND window, WORD) { runAddCommand(inst, window, false); }

@@ -19,6 +19,14 @@ INT_PTR CALLBACK editorDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     return handleEditorMessage(inst, window, message, wParam, lParam);
 }
 
+// Refresh all shows the values as they are when it runs, so a burst of
+// automation posts needs only one: the rest still queued are dropped.
+static void dropQueuedRefreshes(HWND window) {
+    MSG queued;
+    while (PeekMessageA(&queued, window, MSG_REFRESH_ALL, MSG_REFRESH_ALL, PM_REMOVE)) {
+    }
+}
+
 static void refreshAll(PluginInstance* inst, HWND window) {
     refreshParamControls(inst, window);
     rebuildPlaylistView(inst, window);
@@ -47,6 +55,7 @@ INT_PTR handleEditorMessage(PluginInstance* inst, HWND window, UINT message, WPA
         initialiseEditor(inst, window);
         return FALSE;  // the host keeps the keyboard focus
     case MSG_REFRESH_ALL:
+        dropQueuedRefreshes(window);
         refreshAll(inst, window);
         return FALSE;
     case MSG_REFRESH_LIST:

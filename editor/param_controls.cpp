@@ -26,7 +26,7 @@ static void storeParam(PluginInstance* inst, int32_t param, double norm) {
     {
         LockGuard hold(&inst->renderLock);
         inst->paramValues[param] = norm;
-        inst->uiRefresh = kRefreshStatus;
+        requestRefresh(inst, kRefreshStatus);
     }
     sendHostNotice(inst, param, norm);
 }

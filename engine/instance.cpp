@@ -91,5 +91,12 @@ void rowToItem(const PluginInstance* inst, int32_t row, Item* path, int32_t* que
 
 void requestRefresh(PluginInstance* inst, int32_t value) {
     LockGuard hold(&inst->renderLock);
-    inst->uiRefresh = value;
+    if (value != kRefreshStatus) {
+        inst->uiRefresh = value;
+        return;
+    }
+    // A status request must not hide a pending item switch: the editor
+    // rebuilds its list only for the switch.
+    int32_t none = kRefreshNone;
+    inst->uiRefresh.compare_exchange_strong(none, kRefreshStatus);
 }

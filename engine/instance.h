@@ -67,5 +67,6 @@ int32_t rowCount(const PluginInstance* inst);
 // Outputs are left alone when the row maps to nothing.
 void rowToItem(const PluginInstance* inst, int32_t row, Item* path, int32_t* queue, int32_t* index);
 
-// Sets uiRefresh under renderLock, as every writer must.
+// Sets uiRefresh under renderLock, as every writer must; a status request
+// leaves a pending switch request (2) in place.
 void requestRefresh(PluginInstance* inst, int32_t value);

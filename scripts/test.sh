@@ -34,3 +34,6 @@ cmake --build build/lockhold -j "$jobs" --target lock_hold_report >/dev/null
 build/lockhold/tests/lockhold/lock_hold_report
 
 run win32
+
+echo "== torture (ten seeds, quick rounds)"
+scripts/torture.sh --quick

@@ -116,3 +116,19 @@ TEST(Params, SetParameterStoresUnclampedSetsRefreshAndPostsOnlyToAnOpenEditor) {
     windowHooks.post = nullptr;
     destroyTestInstance(inst);
 }
+
+TEST(Params, AStatusRequestLeavesAPendingSwitchInPlace) {
+    PluginInstance* inst = createTestInstance();
+    struct Case {
+        int32_t before, after;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}};
+    for (const Case& c : cases) {
+        inst->uiRefresh = c.before;
+        inst->effect.setParameter(&inst->effect, 1, 0.5f);
+        EXPECT_EQ(inst->uiRefresh.load(), c.after) << c.before;
+        inst->uiRefresh = c.before;
+        inst->effect.dispatcher(&inst->effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        EXPECT_EQ(inst->uiRefresh.load(), c.after) << c.before;
+    }
+    destroyTestInstance(inst);
+}
