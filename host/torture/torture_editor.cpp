@@ -145,9 +145,9 @@ bool openEditor(TortureRun* run, AEffect* effect, HWND host, HWND* dialog, const
 }
 
 void parameterRounds(TortureRun* run, AEffect* effect, Player* player, HWND dialog, int rounds) {
-    // One parameter a round: each change makes the editor reread all of them.
+    // Every parameter each round; the editor rereads them once per burst.
     for (int round = 0; round < rounds; ++round) {
-        effect->setParameter(effect, randomInt(run, 0, effect->numParams - 1), float(randomUnit(run)));
+        for (int32_t index = 0; index < effect->numParams; ++index) effect->setParameter(effect, index, float(randomUnit(run)));
         pump(player, 10);
     }
     effect->setParameter(effect, 0, 1.0f);
