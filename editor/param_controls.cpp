@@ -12,8 +12,8 @@
 // The row whose checkbox (toggle rows) or edit (linear rows) is this control.
 static int32_t paramOfControl(WORD controlId) {
     for (int32_t i = 0; i < kParamCount; ++i) {
-        const ParamSpec& spec = paramSpecs[i];
-        if (isToggle(spec) ? checkboxId(spec) == controlId : editId(spec) == controlId) return i;
+        const ParamSpec& row = paramSpecs[i];
+        if (isToggle(row) ? checkboxId(row) == controlId : editId(row) == controlId) return i;
     }
     return -1;
 }
@@ -34,14 +34,14 @@ static void storeParam(PluginInstance* inst, int32_t param, double norm) {
 void refreshParamControls(PluginInstance* inst, HWND window) {
     ++refreshGuard;
     for (int32_t i = 0; i < kParamCount; ++i) {
-        const ParamSpec& spec = paramSpecs[i];
+        const ParamSpec& row = paramSpecs[i];
         double value = inst->paramValues[i];
-        if (isToggle(spec)) {
-            CheckDlgButton(window, checkboxId(spec), value >= 0.5 ? BST_CHECKED : BST_UNCHECKED);
-        } else if (editId(spec)) {
+        if (isToggle(row)) {
+            CheckDlgButton(window, checkboxId(row), value >= 0.5 ? BST_CHECKED : BST_UNCHECKED);
+        } else if (editId(row)) {
             char text[kParamTextBytes];
             formatParam(i, value, text);
-            SetDlgItemTextA(window, editId(spec), text);
+            SetDlgItemTextA(window, editId(row), text);
         }
     }
     --refreshGuard;
