@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "editor/item_set.h"
+#include "engine/item_table.h"
 
 static void appendRowItem(const PluginInstance* inst, int32_t row, Item* items, int32_t* count) {
     Item path = nullptr;
@@ -54,23 +54,24 @@ static void setRowSelected(HWND view, int32_t row, bool selected) {
 
 void reselectItems(const PluginInstance* inst, HWND view, const Item* items, int32_t count) {
     int32_t rows = rowCount(inst);
-    ItemSet set;
+    ItemTable set = {nullptr, nullptr, 0};
     uint8_t* wanted = rows > 0 ? static_cast<uint8_t*>(std::malloc(rows)) : nullptr;
-    if (!wanted || !buildItemSet(&set, items, count)) {
-        if (wanted) releaseItemSet(&set);
+    if (!wanted || !initItemTable(&set, count)) {
+        releaseItemTable(&set);
         std::free(wanted);
         setRowSelected(view, -1, false);
         return;
     }
+    for (int32_t i = 0; i < count; ++i) insertFirst(&set, items[i], i);
     int32_t selected = 0;
     for (int32_t row = 0; row < rows; ++row) {
         Item path = nullptr;
         int32_t queue = 0, index = 0;
         rowToItem(inst, row, &path, &queue, &index);
-        wanted[row] = path && containsItem(&set, path);
+        wanted[row] = lookupItem(&set, path) >= 0;
         selected += wanted[row];
     }
-    releaseItemSet(&set);
+    releaseItemTable(&set);
     // One message for the whole view, then one per row of the smaller side.
     bool mostly = selected > rows / 2;
     setRowSelected(view, -1, mostly);
