@@ -9,6 +9,7 @@
 # DEMO_SECONDS (default 600) and DEMO_RATE (default 44100) change the render.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$top/scripts/demo-media.sh"
 build="$(cd "$top" && cd "${1:-build/win32}" 2>/dev/null && pwd)" || {
     echo "demo-render: no build folder ${1:-build/win32}; build first: cmake --preset win32 && cmake --build --preset win32" >&2
     exit 1
@@ -29,14 +30,7 @@ mkdir -p "$out"
 rm -f "$out/demo.wav" "$out/play.log" "$out/timeline.svg" "$out/timeline.png" "$out/demo.shpj"
 
 echo "== demo media in $out/media"
-normal=()
-ids=()
-while IFS=$'\t' read -r queue path; do
-    case "$queue" in
-        normal) normal+=("$path") ;;
-        id) ids+=("$path") ;;
-    esac
-done < <(run make-demo-media "$out/media")
+read_demo_media < <(run make-demo-media "$out/media")
 [ "${#normal[@]}" -gt 0 ] && [ "${#ids[@]}" -gt 0 ] || { echo "demo-render: no demo media made" >&2; exit 1; }
 echo "${#normal[@]} normal items, ${#ids[@]} ID items"
 

@@ -4,6 +4,7 @@
 # usage: scripts/screenshot-editor.sh [BUILD-DIR]   (default build/win32, built already)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$top/scripts/demo-media.sh"
 build="$(cd "$top" && cd "${1:-build/win32}" && pwd)"
 host="$build/standin-host.exe"
 session="$build/screenshot-session"
@@ -13,14 +14,7 @@ mkdir -p "$work" "$top/docs"
 trap '"$top/tests/gui/gui_session.sh" stop "$session"' EXIT
 run() { "$top/tests/gui/gui_session.sh" run "$session" "$top/scripts/wine-run.sh" "$host" "$@"; }
 
-normal=()
-ids=()
-while IFS=$'\t' read -r queue path; do
-    case "$queue" in
-        normal) normal+=("$path") ;;
-        id) ids+=("$path") ;;
-    esac
-done < <(run make-demo-media "$work/media" | tr -d '\r')
+read_demo_media < <(run make-demo-media "$work/media")
 rm -f "$work/demo.shpj"
 run new-project "$work/demo.shpj" --normal "${normal[@]}" --id "${ids[@]}" >/dev/null
 
