@@ -19,7 +19,7 @@ namespace {
 
 const char* const kUsage =
     "usage: standin-host render PROJECT OUT.wav --seconds S [--block N] [--rate R] [--deterministic] "
-    "[--log FILE] [--timeline FILE.svg] [--no-save] [--plugin DLL]";
+    "[--log FILE] [--timeline FILE.svg] [--no-save] [--format f32|s24|s16] [--partial] [--plugin DLL]";
 
 // Prints each item once its queue is known, and a progress bar on stderr
 // when that is a terminal.
@@ -79,27 +79,37 @@ int runRenderCommand(Arguments& args) {
     args.take("timeline", &svgPath);
     bool deterministic = args.takeFlag("deterministic");
     bool save = !args.takeFlag("no-save");
+    std::string formatText = "f32";
+    args.take("format", &formatText);
+    bool partial = args.takeFlag("partial");
     if (args.rest().size() != 2 || !args.leftoverOption().empty() || !haveSeconds) return complain(2, kUsage);
     double seconds, block, rate;
     if (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600)
         return complain(2, "--seconds wants a length in seconds, above 0 and at most a day");
     if (!parseWhole(blockText, 1, 65536, &block)) return complain(2, "--block wants a whole number of frames, 1 to 65536");
     if (!parseWhole(rateText, 1000, 768000, &rate)) return complain(2, "--rate wants a whole number of Hz, 1000 to 768000");
+    WavSampleFormat format;
+    if (!parseWavSampleFormat(formatText, &format)) return complain(2, "--format wants f32, s24 or s16");
     const std::string projectPath = args.rest()[0], outPath = args.rest()[1];
 
-    ProjectFile project;
+    OpenedProject opened;
     std::string whyNot;
-    if (!loadProject(projectPath.c_str(), &project, &whyNot)) return complain(1, whyNot);
+    if (!openProjectToPlay(projectPath.c_str(), partial, &opened, &whyNot)) return complain(1, whyNot);
+    if (!opened.whole)
+        std::fprintf(stderr, "standin-host: warning: %s; playing what was read, saving it as %s\n", opened.damage.c_str(),
+                     opened.savePath.c_str());
     HostedPlugin plugin;
-    if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
+    if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
     WavFileSink sink;
-    if (!sink.open(outPath.c_str(), rate, &whyNot)) return complain(1, whyNot);
+    if (!sink.open(outPath.c_str(), rate, &whyNot, format)) return complain(1, whyNot);
 
     PlayerSettings settings;
     settings.sampleRate = rate;
     settings.blockFrames = int32_t(block);
     settings.totalFrames = std::llround(seconds * rate);
     Player player(plugin.effect(), &sink, settings);
+    player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
+    std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
     RenderMonitor monitor{&player, rate, settings.totalFrames};
     DWORD began = GetTickCount();
     player.start();
@@ -121,7 +131,7 @@ int runRenderCommand(Arguments& args) {
     if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
     if (!svgPath.empty() && !writeTextFile(svgPath.c_str(), timelineSvg(items, rate, sink.frames() / rate), &whyNot))
         code = complain(1, whyNot);
-    if (save && !saveProject(projectPath.c_str(), plugin.save(), &whyNot)) code = complain(1, whyNot);
+    if (save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(1, whyNot);
 
     std::printf("rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                 formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,

@@ -46,4 +46,11 @@ bool HostedPlugin::restore(const ProjectFile& project, std::string* whyNot) {
 
 ProjectFile HostedPlugin::save() const { return ProjectFile{effect_->uniqueID, getChunk(effect_)}; }
 
+bool HostedPlugin::saveTo(const char* path, std::string* whyNot) const {
+    void* data = nullptr;
+    VstIntPtr size = dispatch(effect_, effGetChunk, 0, 0, &data);
+    if (!data || size <= 0) data = nullptr, size = 0;
+    return saveProjectBytes(path, effect_->uniqueID, static_cast<const uint8_t*>(data), size_t(size), whyNot);
+}
+
 std::string defaultPluginPath() { return programFolder() + "sembrolinator.dll"; }

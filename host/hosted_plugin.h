@@ -28,6 +28,9 @@ public:
     bool restore(const ProjectFile& project, std::string* whyNot);
     // effGetChunk, labelled with the plug-in's uniqueID.
     ProjectFile save() const;
+    // effGetChunk written as a project (saveProjectBytes) straight from the
+    // plug-in's buffer, with no copy of it.
+    bool saveTo(const char* path, std::string* whyNot) const;
 
 private:
     PluginLibrary library_;

@@ -21,7 +21,22 @@ Player::Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings)
 
 Player::~Player() { stopAudioThread(); }
 
+void Player::indexQueues(const uint8_t* chunk, size_t size) {
+    index_.build(chunk, size);
+    indexed_ = true;
+}
+
+// The plug-in's chunk buffer is read where it lies: it stays valid until the
+// next effGetChunk, and a copy of a large project would double its memory.
+void Player::reindexQueues() {
+    void* data = nullptr;
+    VstIntPtr size = dispatch(effect_, effGetChunk, 0, 0, &data);
+    ++chunkReads_;
+    indexQueues(static_cast<const uint8_t*>(data), data && size > 0 ? size_t(size) : 0);
+}
+
 void Player::start() {
+    if (!indexed_) reindexQueues();
     dispatch(effect_, effSetSampleRate, 0, 0, nullptr, float(settings_.sampleRate));
     dispatch(effect_, effSetBlockSize, 0, settings_.blockFrames);
     dispatch(effect_, effMainsChanged, 0, 1);
@@ -50,15 +65,18 @@ bool Player::renderBlock(int64_t start, int32_t frames) {
 void Player::nameNewQueues() {
     size_t heard = tracker_.count();
     if (heard == queuesNamed_) return;
-    PluginState state;
-    decodeStateChunk(getChunk(effect_), &state, nullptr);
     for (size_t i = queuesNamed_; i < heard; ++i) {
-        std::string path = tracker_.item(i).path;
-        bool normal = std::count(state.queues[0].begin(), state.queues[0].end(), path) > 0;
-        bool id = std::count(state.queues[1].begin(), state.queues[1].end(), path) > 0;
-        int32_t queue = -1;
-        if (normal != id) queue = id ? 1 : 0;
-        else if (i + 1 == heard && (state.currentQueue == 0 || state.currentQueue == 1)) queue = state.currentQueue;
+        int32_t queues = index_.queuesOf(tracker_.item(i).path);
+        int32_t queue = queues == 1 ? 0 : queues == 2 ? 1 : -1;
+        if (queue < 0 && i + 1 == heard) {
+            // In both queues (or added since the index was built): the
+            // plug-in's current queue says which one it came from.
+            void* data = nullptr;
+            VstIntPtr size = dispatch(effect_, effGetChunk, 0, 0, &data);
+            ++chunkReads_;
+            int32_t current = data && size > 0 ? chunkCurrentQueue(static_cast<const uint8_t*>(data), size_t(size)) : -1;
+            if (current == 0 || current == 1) queue = current;
+        }
         tracker_.setQueue(i, queue);
     }
     queuesNamed_ = heard;

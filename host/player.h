@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/queue_index.h"
 #include "host/tracked_source.h"
 #include "shell/vst_abi.h"
 
@@ -43,6 +44,13 @@ class Player {
 public:
     Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings);
     ~Player();  // stops the audio thread if it still runs
+
+    // Which queue holds each path, from the chunk the plug-in was given, so
+    // that naming each item heard costs a look-up; start() otherwise takes
+    // it from the plug-in's own chunk. Call again (or reindexQueues) after
+    // anything that moves items between the queues, as the editor does.
+    void indexQueues(const uint8_t* chunk, size_t size);
+    void reindexQueues();
 
     // Sample rate, block size, processing on, and a first idle call so that
     // the first item is ready for the first block.
@@ -71,6 +79,10 @@ public:
     // in (at the idle call after they started).
     std::vector<PlayedItem> playedItems() const { return tracker_.items(); }
     size_t itemsNamed() const { return queuesNamed_; }
+    // effGetChunk calls made to name queues, the index's included: only a
+    // path in both queues (or in neither) needs one after start().
+    int64_t chunkReads() const { return chunkReads_; }
+    const QueueIndex& queueIndex() const { return index_; }
 
 private:
     int32_t blockSize(int64_t start) const;
@@ -86,6 +98,9 @@ private:
     int64_t idleFrames_;
     std::vector<float> left_, right_, silence_;
     PlayTracker tracker_;
+    QueueIndex index_;
+    bool indexed_ = false;
+    int64_t chunkReads_ = 0;
     size_t queuesNamed_ = 0;
     int64_t idleCalls_ = 0;
 

@@ -1,5 +1,7 @@
 #include "host/project.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,60 +12,157 @@ namespace {
 constexpr char kMagic[4] = {'S', 'H', 'P', 'J'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderBytes = 16;
-constexpr long kMaxProjectBytes = 1L << 30;
+constexpr DWORD kPieceBytes = 16u << 20;  // one ReadFile or WriteFile at a time
+
+int64_t writeLimitForTests = -1;
 
 bool fail(std::string* whyNot, const std::string& reason) {
     if (whyNot) *whyNot = reason;
     return false;
 }
 
+// The system's text for an error code, without its final full stop.
+std::string systemReason(DWORD code) {
+    char text[512] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
+        text[--n] = 0;
+    if (n == 0) std::snprintf(text, sizeof text, "error %lu", (unsigned long)code);
+    return text;
+}
+
 void put32(std::vector<uint8_t>* out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out->push_back(uint8_t(v >> shift));
 }
 
+void put32At(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-bool readFile(const char* path, std::vector<uint8_t>* bytes, std::string* whyNot) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return fail(whyNot, std::string("cannot open ") + path);
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    bool ok = size >= 0 && size <= kMaxProjectBytes;
-    if (ok) {
-        bytes->resize(size_t(size));
-        ok = size == 0 || std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
+bool readAll(HANDLE file, uint8_t* into, size_t size) {
+    while (size > 0) {
+        DWORD piece = size < kPieceBytes ? DWORD(size) : kPieceBytes, got = 0;
+        if (!ReadFile(file, into, piece, &got, nullptr) || got == 0) return false;
+        into += got;
+        size -= got;
     }
-    std::fclose(f);
-    return ok || fail(whyNot, std::string("cannot read ") + path);
+    return true;
+}
+
+// False with GetLastError set; the test limit reads as a full disk.
+bool writeAll(HANDLE file, const uint8_t* from, size_t size, int64_t* written) {
+    while (size > 0) {
+        DWORD piece = size < kPieceBytes ? DWORD(size) : kPieceBytes, put = 0;
+        if (writeLimitForTests >= 0 && *written + piece > writeLimitForTests) {
+            DWORD allowed = DWORD(writeLimitForTests - *written);
+            if (allowed > 0) WriteFile(file, from, allowed, &put, nullptr);
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        if (!WriteFile(file, from, piece, &put, nullptr)) return false;
+        from += put;
+        size -= put;
+        *written += put;
+    }
+    return true;
+}
+
+struct DecodeTarget {
+    PluginState* state;
+};
+
+void collectItem(int32_t queue, const uint8_t* path, size_t length, void* context) {
+    static_cast<DecodeTarget*>(context)->state->queues[queue].emplace_back(reinterpret_cast<const char*>(path), length);
 }
 
 }  // namespace
 
 bool loadProject(const char* path, ProjectFile* project, std::string* whyNot) {
-    std::vector<uint8_t> bytes;
-    if (!readFile(path, &bytes, whyNot)) return false;
-    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), kMagic, 4) != 0)
-        return fail(whyNot, std::string(path) + " is not a stand-in host project");
-    if (get32(&bytes[4]) != kVersion) return fail(whyNot, std::string(path) + ": unknown project version");
-    uint32_t length = get32(&bytes[12]);
-    if (length > bytes.size() - kHeaderBytes) return fail(whyNot, std::string(path) + ": chunk runs past the end");
-    project->uniqueID = int32_t(get32(&bytes[8]));
-    project->chunk.assign(bytes.begin() + kHeaderBytes, bytes.begin() + kHeaderBytes + length);
-    return true;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(whyNot, std::string("cannot open ") + path + ": " + systemReason(GetLastError()));
+    LARGE_INTEGER size;
+    uint8_t header[kHeaderBytes];
+    std::string problem;
+    if (!GetFileSizeEx(file, &size) || !readAll(file, header, size.QuadPart < int64_t(kHeaderBytes) ? 0 : kHeaderBytes)) {
+        problem = std::string("cannot read ") + path + ": " + systemReason(GetLastError());
+    } else if (size.QuadPart > kMaxProjectBytes) {
+        problem = std::string(path) + " is " + std::to_string(size.QuadPart >> 20) +
+                  " MiB, more than the 1024 MiB a project may hold";
+    } else if (size.QuadPart < int64_t(kHeaderBytes) || std::memcmp(header, kMagic, 4) != 0) {
+        problem = std::string(path) + " is not a stand-in host project";
+    } else if (get32(header + 4) != kVersion) {
+        problem = std::string(path) + ": unknown project version " + std::to_string(get32(header + 4));
+    } else if (get32(header + 12) > uint64_t(size.QuadPart) - kHeaderBytes) {
+        problem = std::string(path) + ": the chunk runs past the end of the file";
+    } else {
+        project->uniqueID = int32_t(get32(header + 8));
+        project->chunk.clear();
+        project->chunk.shrink_to_fit();  // the old chunk goes before the new one is made
+        project->chunk.resize(get32(header + 12));
+        if (!readAll(file, project->chunk.data(), project->chunk.size()))
+            problem = std::string("cannot read ") + path + ": " + systemReason(GetLastError());
+    }
+    CloseHandle(file);
+    return problem.empty() || fail(whyNot, problem);
 }
 
 bool saveProject(const char* path, const ProjectFile& project, std::string* whyNot) {
-    std::vector<uint8_t> bytes(kMagic, kMagic + 4);
-    put32(&bytes, kVersion);
-    put32(&bytes, uint32_t(project.uniqueID));
-    put32(&bytes, uint32_t(project.chunk.size()));
-    bytes.insert(bytes.end(), project.chunk.begin(), project.chunk.end());
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return fail(whyNot, std::string("cannot create ") + path);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok || fail(whyNot, std::string("cannot write ") + path);
+    return saveProjectBytes(path, project.uniqueID, project.chunk.data(), project.chunk.size(), whyNot);
+}
+
+bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, size_t size, std::string* whyNot) {
+    uint8_t header[kHeaderBytes];
+    std::memcpy(header, kMagic, 4);
+    put32At(header + 4, kVersion);
+    put32At(header + 8, uint32_t(uniqueID));
+    put32At(header + 12, uint32_t(size));
+    const std::string temporary = std::string(path) + ".saving";
+    const std::string kept = std::string("; ") + path + " is left as it was";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(whyNot, "cannot create " + temporary + ": " + systemReason(GetLastError()) + kept);
+    int64_t written = 0;
+    bool ok = writeAll(file, header, sizeof header, &written) && writeAll(file, chunk, size, &written) &&
+              FlushFileBuffers(file);
+    DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(file);
+    if (ok && !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = GetLastError();
+        DeleteFileA(temporary.c_str());
+        return fail(whyNot, "cannot replace " + std::string(path) + ": " + systemReason(error) + kept);
+    }
+    if (!ok) {
+        DeleteFileA(temporary.c_str());
+        return fail(whyNot, "cannot write " + temporary + ": " + systemReason(error) + kept);
+    }
+    return true;
+}
+
+void setProjectWriteLimitForTests(int64_t bytes) { writeLimitForTests = bytes; }
+
+std::string partialProjectPath(const std::string& path) {
+    const std::string extension = ".shpj";
+    bool hasExtension = path.size() > extension.size() &&
+                        strcasecmp(path.c_str() + path.size() - extension.size(), extension.c_str()) == 0;
+    return (hasExtension ? path.substr(0, path.size() - extension.size()) : path) + ".partial" + extension;
+}
+
+bool openProjectToPlay(const char* path, bool allowPartial, OpenedProject* opened, std::string* whyNot) {
+    if (!loadProject(path, &opened->file, whyNot)) return false;
+    ChunkOutline outline;
+    std::string damage;
+    opened->whole = walkStateChunk(opened->file.chunk.data(), opened->file.chunk.size(), &outline, nullptr, nullptr, &damage);
+    opened->savePath = path;
+    if (opened->whole) return true;
+    opened->damage = std::string(path) + " is damaged: " + damage + "; " + std::to_string(outline.items[0]) +
+                     " normal and " + std::to_string(outline.items[1]) + " ID item(s) read before that";
+    if (!allowPartial) return fail(whyNot, opened->damage + " (--partial plays what was read)");
+    opened->savePath = partialProjectPath(path);
+    return true;
 }
 
 std::vector<uint8_t> encodeStateChunk(const PluginState& state) {
@@ -86,37 +185,62 @@ std::vector<uint8_t> encodeStateChunk(const PluginState& state) {
     return out;
 }
 
-bool decodeStateChunk(const std::vector<uint8_t>& chunk, PluginState* state, std::string* whyNot) {
-    *state = PluginState{};
+bool walkStateChunk(const uint8_t* chunk, size_t size, ChunkOutline* outline, ChunkItemVisitor onItem, void* context,
+                    std::string* whyNot) {
+    *outline = ChunkOutline{};
     size_t at = 0;
     auto take = [&](uint32_t* v) {
-        if (chunk.size() - at < 4) return false;
-        *v = get32(&chunk[at]);
+        if (size - at < 4) return false;
+        *v = get32(chunk + at);
         at += 4;
         return true;
     };
+    auto where = [&](const char* what) { return std::string(what) + " at byte " + std::to_string(at); };
     uint32_t count, word = 0;
-    if (!take(&count)) return fail(whyNot, "chunk ends before its parameter count");
-    if (count > (chunk.size() - at) / 4) return fail(whyNot, "chunk ends inside its parameters");
-    for (uint32_t i = 0; i < count; ++i) {
-        take(&word);
-        float v;
-        std::memcpy(&v, &word, 4);
-        state->params.push_back(v);
-    }
-    if (!take(&word)) return fail(whyNot, "chunk ends before its current queue");
-    state->currentQueue = int32_t(word);
-    for (auto& queue : state->queues) {
+    if (!take(&count)) return fail(whyNot, "the chunk ends before its parameter count");
+    if (count > (size - at) / 4) return fail(whyNot, "the chunk ends inside its " + std::to_string(count) + " parameters");
+    outline->paramCount = int32_t(count);
+    at += size_t(count) * 4;
+    if (!take(&word)) return fail(whyNot, "the chunk ends before its current queue");
+    outline->currentQueue = int32_t(word);
+    const char* names[2] = {"the normal queue", "the ID queue"};
+    for (int32_t q = 0; q < 2; ++q) {
         for (;;) {
             uint32_t length;
-            if (!take(&length)) return fail(whyNot, "chunk ends inside a queue");
+            if (!take(&length))
+                return fail(whyNot, std::string("the chunk ends inside ") + names[q] + ", without its terminator");
             if (length == 0) break;
-            if (length > chunk.size() - at) return fail(whyNot, "a path runs past the chunk's end");
-            queue.emplace_back(reinterpret_cast<const char*>(&chunk[at]), length);
+            if (length > size - at)
+                return fail(whyNot, where("a path length runs past the chunk's end") + " (" + std::to_string(length) +
+                                        " bytes, " + std::to_string(size - at) + " left)");
+            if (onItem) onItem(q, chunk + at, length, context);
+            ++outline->items[q];
             at += length;
         }
     }
+    if (at != size) return fail(whyNot, std::to_string(size - at) + " byte(s) left over after the ID queue");
     return true;
+}
+
+bool decodeStateChunk(const std::vector<uint8_t>& chunk, PluginState* state, std::string* whyNot) {
+    *state = PluginState{};
+    ChunkOutline outline;
+    DecodeTarget target{state};
+    bool whole = walkStateChunk(chunk.data(), chunk.size(), &outline, collectItem, &target, whyNot);
+    for (int32_t i = 0; i < outline.paramCount; ++i) {
+        float v;
+        std::memcpy(&v, &chunk[4 + 4 * size_t(i)], 4);
+        state->params.push_back(v);
+    }
+    if (chunk.size() >= 8 + 4 * size_t(outline.paramCount)) state->currentQueue = outline.currentQueue;
+    return whole;
+}
+
+int32_t chunkCurrentQueue(const uint8_t* chunk, size_t size) {
+    if (size < 8) return -1;
+    uint32_t count = get32(chunk);
+    if (count > (size - 8) / 4) return -1;
+    return int32_t(get32(chunk + 4 + 4 * size_t(count)));
 }
 
 const PluginParamRange kPluginParamRanges[kPluginParamCount] = {

@@ -1,76 +1,167 @@
 #include "host/wav_out.h"
 
-#include <cstdint>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 44;
-constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kChannels = 2;
-constexpr uint16_t kBytesPerFrame = kChannels * 4;
-constexpr int64_t kMaxFrames = (0xFFFFFFFFu - kHeaderBytes) / kBytesPerFrame;  // RIFF sizes are 32 bits
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+void put16(std::vector<uint8_t>* out, uint32_t v) {
+    out->push_back(uint8_t(v));
+    out->push_back(uint8_t(v >> 8));
 }
 
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, uint16_t(v));
-    put16(p + 2, uint16_t(v >> 16));
+void put32(std::vector<uint8_t>* out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
 }
+
+void putTag(std::vector<uint8_t>* out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(tag[i]));
+}
+
+uint32_t bitsOf(WavSampleFormat format) {
+    return format == WavSampleFormat::Float32 ? 32 : format == WavSampleFormat::Int24 ? 24 : 16;
+}
+
+size_t headerBytes(WavSampleFormat format) { return format == WavSampleFormat::Float32 ? 58 : 44; }
+
+// Uniform in [0, 1).
+double nextUniform(uint32_t* state) {
+    uint32_t x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    return x / 4294967296.0;
+}
+
+int32_t clampedRound(double scaled, int32_t low, int32_t high) {
+    if (!(scaled >= low)) return low;  // NaN too: silence would hide it, full scale shows it
+    if (scaled >= high) return high;
+    return int32_t(std::lround(scaled));
+}
+
+void putSample(std::vector<uint8_t>* out, int32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+std::string systemReason(int code) { return code ? std::strerror(code) : "write failed"; }
 
 }  // namespace
 
+bool parseWavSampleFormat(const std::string& text, WavSampleFormat* format) {
+    static const struct {
+        const char* name;
+        WavSampleFormat format;
+    } kNames[] = {{"f32", WavSampleFormat::Float32}, {"s24", WavSampleFormat::Int24}, {"s16", WavSampleFormat::Int16}};
+    for (const auto& n : kNames)
+        if (text == n.name) {
+            *format = n.format;
+            return true;
+        }
+    return false;
+}
+
+std::vector<uint8_t> wavHeader(WavSampleFormat format, uint32_t rate, int64_t frames) {
+    const bool isFloat = format == WavSampleFormat::Float32;
+    const uint32_t bits = bitsOf(format), align = kChannels * bits / 8;
+    const uint32_t dataBytes = uint32_t(frames * align);
+    std::vector<uint8_t> h;
+    putTag(&h, "RIFF");
+    put32(&h, uint32_t(headerBytes(format) - 8 + dataBytes));
+    putTag(&h, "WAVE");
+    putTag(&h, "fmt ");
+    put32(&h, isFloat ? 18 : 16);
+    put16(&h, isFloat ? kTagFloat : kTagPcm);
+    put16(&h, kChannels);
+    put32(&h, rate);
+    put32(&h, rate * align);
+    put16(&h, align);
+    put16(&h, bits);
+    if (isFloat) {
+        put16(&h, 0);  // cbSize: no extension
+        putTag(&h, "fact");
+        put32(&h, 4);
+        put32(&h, uint32_t(frames));  // frames per channel
+    }
+    putTag(&h, "data");
+    put32(&h, dataBytes);
+    return h;
+}
+
+int32_t toInt24(float sample) { return clampedRound(double(sample) * 8388608.0, -8388608, 8388607); }
+
+int32_t toInt16Dithered(float sample, uint32_t* ditherState) {
+    double dither = nextUniform(ditherState) - nextUniform(ditherState);  // triangular, -1 to 1 step
+    return clampedRound(double(sample) * 32768.0 + dither, -32768, 32767);
+}
+
 WavFileSink::~WavFileSink() { close(nullptr); }
 
-bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot) {
+int32_t WavFileSink::bytesPerFrame() const { return int32_t(kChannels * bitsOf(format_) / 8); }
+
+bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot, WavSampleFormat format) {
+    close(nullptr);
     path_ = path;
     rate_ = sampleRate;
+    format_ = format;
     frames_ = 0;
     failed_ = false;
+    failure_.clear();
     file_ = std::fopen(path, "wb");
-    if (!file_ || !writeHeader()) {
-        if (whyNot) *whyNot = std::string("cannot write ") + path;
+    if (!file_) {
+        if (whyNot) *whyNot = "cannot create " + path_ + ": " + systemReason(errno);
+        return false;
+    }
+    if (!writeHeader()) {
+        if (whyNot) *whyNot = "cannot write " + path_ + ": " + failure_;
+        std::fclose(file_);
+        file_ = nullptr;
         return false;
     }
     return true;
 }
 
 bool WavFileSink::writeHeader() {
-    uint32_t dataBytes = uint32_t(frames_ * kBytesPerFrame);
-    uint32_t rate = uint32_t(rate_);
-    uint8_t h[kHeaderBytes];
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, kHeaderBytes - 8 + dataBytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, kFormatFloat);
-    put16(h + 22, kChannels);
-    put32(h + 24, rate);
-    put32(h + 28, rate * kBytesPerFrame);
-    put16(h + 32, kBytesPerFrame);
-    put16(h + 34, 32);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, dataBytes);
-    return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+    std::vector<uint8_t> h = wavHeader(format_, uint32_t(rate_), frames_);
+    errno = 0;
+    if (std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size()) return true;
+    if (failure_.empty()) failure_ = systemReason(errno);
+    return false;
 }
 
 bool WavFileSink::writeBlock(const float* left, const float* right, int32_t frames) {
     if (!file_ || failed_) return false;
-    if (frames_ + frames > kMaxFrames) {
+    const int64_t maxFrames = int64_t(0xFFFFFFFFu - headerBytes(format_)) / bytesPerFrame();  // RIFF sizes are 32 bits
+    if (frames_ + frames > maxFrames) {
         failed_ = true;
+        failure_ = "longer than a WAV file holds";
         return false;
     }
-    interleaved_.resize(size_t(frames) * 2);
+    bytes_.clear();
+    bytes_.reserve(size_t(frames) * size_t(bytesPerFrame()));
     for (int32_t i = 0; i < frames; ++i) {
-        interleaved_[2 * i] = left[i];
-        interleaved_[2 * i + 1] = right[i];
+        for (float s : {left[i], right[i]}) {
+            if (format_ == WavSampleFormat::Float32) {
+                uint32_t bits;
+                std::memcpy(&bits, &s, 4);
+                putSample(&bytes_, int32_t(bits), 4);
+            } else if (format_ == WavSampleFormat::Int24) {
+                putSample(&bytes_, toInt24(s), 3);
+            } else {
+                putSample(&bytes_, toInt16Dithered(s, &dither_), 2);
+            }
+        }
     }
-    // Little-endian floats: the only byte order this host runs on.
-    if (std::fwrite(interleaved_.data(), sizeof(float), interleaved_.size(), file_) != interleaved_.size()) {
+    errno = 0;
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
         failed_ = true;
+        failure_ = systemReason(errno);
         return false;
     }
     frames_ += frames;
@@ -80,11 +171,15 @@ bool WavFileSink::writeBlock(const float* left, const float* right, int32_t fram
 bool WavFileSink::close(std::string* whyNot) {
     if (!file_) return !failed_;
     bool ok = !failed_ && writeHeader();
-    ok = std::fclose(file_) == 0 && ok;
+    errno = 0;
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        failure_ = systemReason(errno);
+    }
     file_ = nullptr;
     if (!ok) {
         failed_ = true;
-        if (whyNot) *whyNot = "cannot write " + path_ + (frames_ >= kMaxFrames ? " (longer than a WAV file holds)" : "");
+        if (whyNot) *whyNot = "cannot write " + path_ + ": " + failure_;
     }
     return ok;
 }
