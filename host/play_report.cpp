@@ -1,8 +1,12 @@
 #include "host/play_report.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,22 +18,39 @@ std::string printed(const char* format, double a, double b = 0, double c = 0, do
 }
 
 std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = fileNameOf(path);
     size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string xmlEscaped(const std::string& text) {
+// UTF-8 text for XML: the five markup characters as entities, control
+// characters (not allowed in XML) as U+FFFD.
+std::string xmlEscaped(const std::string& utf8) {
     std::string out;
-    for (char c : text) {
+    for (char c : utf8) {
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '"') out += "&quot;";
+        else if (uint8_t(c) < 0x20 && c != '\t') out += "\xEF\xBF\xBD";
         else out += c;
     }
     return out;
+}
+
+size_t codePoints(const std::string& utf8) {
+    size_t n = 0;
+    for (char c : utf8) n += (uint8_t(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `count` code points, never cutting a character in two.
+std::string firstCodePoints(const std::string& utf8, size_t count) {
+    size_t at = 0;
+    for (size_t seen = 0; at < utf8.size(); ++at) {
+        if ((uint8_t(utf8[at]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return utf8.substr(0, at);
 }
 
 // A tick step that gives at most about a dozen ticks.
@@ -63,12 +84,48 @@ std::string formatClock(double seconds) {
 
 const char* queueName(int32_t queue) { return queue == 0 ? "normal" : queue == 1 ? "ID" : "?"; }
 
+std::string ansiToUtf8(const std::string& ansi) {
+    if (ansi.empty()) return ansi;
+    int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
+    if (wide <= 0) return ansi;
+    std::wstring text(size_t(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), &text[0], wide);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return ansi;
+    std::string out(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, &out[0], bytes, nullptr, nullptr);
+    return out;
+}
+
+std::string logField(const std::string& ansi) {
+    std::string out;
+    for (char c : ansiToUtf8(ansi)) {
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (uint8_t(c) < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(c)));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string playLogLine(const PlayedItem& item, double sampleRate) {
-    return formatClock(item.startFrame / sampleRate) + "\t" + item.path + "\t" + queueName(item.queue);
+    return formatClock(item.startFrame / sampleRate) + "\t" + logField(item.path) + "\t" + queueName(item.queue) + "\t" +
+           logField(fileNameOf(item.path));
 }
 
 std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate) {
-    std::string text = "# start\tfile\tqueue\n";
+    std::string text = "# start\tpath\tqueue\tname\n";
     for (const PlayedItem& item : items) text += playLogLine(item, sampleRate) + "\n";
     return text;
 }
@@ -79,7 +136,8 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
     if (!(totalSeconds > 0)) totalSeconds = 1;
     auto xOf = [&](double seconds) { return left + plot * std::min(seconds, totalSeconds) / totalSeconds; };
 
-    std::string svg = printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"190\" "
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"190\" "
                               "viewBox=\"0 0 %.0f 190\" font-family=\"sans-serif\" font-size=\"11\">\n",
                               width, width);
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
@@ -102,12 +160,13 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
         svg += printed("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=", x0, y, std::max(x1 - x0, 0.5),
                        laneHeight) +
                "\"" + colour + "\" stroke=\"white\" stroke-width=\"0.5\"><title>" +
-               xmlEscaped(formatClock(item.startFrame / sampleRate) + " " + item.path + " (" + queueName(item.queue) + ")") +
+               xmlEscaped(formatClock(item.startFrame / sampleRate) + " " + ansiToUtf8(item.path) + " (" +
+                          queueName(item.queue) + ")") +
                "</title></rect>\n";
-        std::string name = baseName(item.path);
+        std::string name = ansiToUtf8(baseName(item.path));
         size_t fits = size_t(std::max(0.0, (x1 - x0 - 6) / 6.2));  // about 6 px per character at 11 px
         if (fits < 3) continue;
-        if (name.size() > fits) name = name.substr(0, fits - 2) + "..";
+        if (codePoints(name) > fits) name = firstCodePoints(name, fits - 2) + "..";
         svg += printed("<text x=\"%.2f\" y=\"%.1f\" fill=\"white\">", x0 + 3, y + laneHeight / 2 + 4) +
                xmlEscaped(name) + "</text>\n";
     }
@@ -130,9 +189,15 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
 }
 
 bool writeTextFile(const char* path, const std::string& text, std::string* whyNot) {
+    errno = 0;
     FILE* f = std::fopen(path, "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (!ok && whyNot) *whyNot = std::string("cannot write ") + path;
+    if (!f) {
+        if (whyNot) *whyNot = std::string("cannot create ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int error = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok && whyNot) *whyNot = std::string("cannot write ") + path + ": " + std::strerror(error ? error : errno);
     return ok;
 }

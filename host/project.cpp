@@ -89,8 +89,8 @@ bool loadProject(const char* path, ProjectFile* project, std::string* whyNot) {
     if (!GetFileSizeEx(file, &size) || !readAll(file, header, size.QuadPart < int64_t(kHeaderBytes) ? 0 : kHeaderBytes)) {
         problem = std::string("cannot read ") + path + ": " + systemReason(GetLastError());
     } else if (size.QuadPart > kMaxProjectBytes) {
-        problem = std::string(path) + " is " + std::to_string(size.QuadPart >> 20) +
-                  " MiB, more than the 1024 MiB a project may hold";
+        problem = std::string(path) + " is " + std::to_string(size.QuadPart) + " bytes, over the " +
+                  std::to_string(kMaxProjectBytes) + " (1 GiB) a project may hold";
     } else if (size.QuadPart < int64_t(kHeaderBytes) || std::memcmp(header, kMagic, 4) != 0) {
         problem = std::string(path) + " is not a stand-in host project";
     } else if (get32(header + 4) != kVersion) {

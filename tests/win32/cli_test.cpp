@@ -155,9 +155,10 @@ TEST(Commands, RenderWritesTheAudioLogAndTimelineAndCarriesOn) {
 
     std::string logText, svgText;
     ASSERT_TRUE(readFile(log, &logText));
-    EXPECT_EQ(lines(logText), (std::vector<std::string>{"# start\tfile\tqueue", "00:00.000\t" + items[0] + "\tnormal",
-                                                        "00:00.680\t" + items[1] + "\tnormal",
-                                                        "00:01.134\t" + items[2] + "\tnormal"}));
+    EXPECT_EQ(lines(logText),
+              (std::vector<std::string>{"# start\tpath\tqueue\tname", "00:00.000\t" + items[0] + "\tnormal\titem1.wav",
+                                        "00:00.680\t" + items[1] + "\tnormal\titem2.wav",
+                                        "00:01.134\t" + items[2] + "\tnormal\titem3.wav"}));
     ASSERT_TRUE(readFile(svg, &svgText));
     EXPECT_TRUE(contains(svgText, "<svg")) << svgText;
     EXPECT_TRUE(contains(svgText, ">item2</text>")) << svgText;
@@ -171,8 +172,9 @@ TEST(Commands, RenderWritesTheAudioLogAndTimelineAndCarriesOn) {
     ChildResult again = host({"render", project, out, "--seconds", "0.8", "--log", log});
     ASSERT_EQ(again.exitCode, 0) << again.output;
     ASSERT_TRUE(readFile(log, &logText));
-    EXPECT_EQ(lines(logText), (std::vector<std::string>{"# start\tfile\tqueue", "00:00.000\t" + items[2] + "\tnormal",
-                                                        "00:00.567\t" + items[0] + "\tnormal"}))
+    EXPECT_EQ(lines(logText), (std::vector<std::string>{"# start\tpath\tqueue\tname",
+                                                        "00:00.000\t" + items[2] + "\tnormal\titem3.wav",
+                                                        "00:00.567\t" + items[0] + "\tnormal\titem1.wav"}))
         << "the second run, on its audio thread, starts where the first left the rotation";
     ASSERT_TRUE(readRender(out, &left, &right));
     EXPECT_EQ(firstMismatch(left, right, {{3, frames[2]}, {1, int64_t(left.size()) - frames[2]}}), "");
