@@ -121,6 +121,13 @@ bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, 
     put32At(header + 12, uint32_t(size));
     const std::string temporary = std::string(path) + ".saving";
     const std::string kept = std::string("; ") + path + " is left as it was";
+    // A plug-in that runs out of memory hands out no chunk or a cut one;
+    // saving that would lose the queues.
+    ChunkOutline outline;
+    std::string damage;
+    if (!walkStateChunk(chunk, chunk ? size : 0, &outline, nullptr, nullptr, &damage))
+        return fail(whyNot, "not saving " + std::string(path) + ": the plug-in's state does not read whole (" + damage + ")" +
+                                kept);
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(whyNot, "cannot create " + temporary + ": " + systemReason(GetLastError()) + kept);

@@ -32,7 +32,8 @@ bool loadProject(const char* path, ProjectFile* project, std::string* whyNot);
 // Writes a temporary file beside `path`, flushes it to the disk and renames
 // it over `path`, so that at every moment the old or the new project is
 // there whole. On failure the old file is as it was, the temporary file is
-// gone and the reason says so.
+// gone and the reason says so. A chunk that does not read whole (none at
+// all included) is not saved.
 bool saveProject(const char* path, const ProjectFile& project, std::string* whyNot);
 bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, size_t size, std::string* whyNot);
 

@@ -25,6 +25,13 @@ std::string fileText(const std::string& path) {
     return bytes;
 }
 
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 ProjectFile projectOf(const std::vector<std::string>& normal, const std::vector<std::string>& ids) {
@@ -45,8 +52,9 @@ TEST(ProjectFiles, ASaveReplacesTheOldProjectWhole) {
     EXPECT_EQ(fileText(path).size(), 16 + bigger.chunk.size());
 }
 
-// A disk that fills at every point of the save, and a temporary file that
-// cannot be made: the old project keeps every byte and nothing is left.
+// A disk that fills at every point of the save, a plug-in that hands out no
+// state or a cut one, and a temporary file that cannot be made: the old
+// project keeps every byte and nothing is left.
 TEST(ProjectFiles, AFailedSaveLeavesTheOldProjectAsItWas) {
     std::string folder = freshFolder("project-failed-save"), path = folder + "\\p.shpj";
     std::string whyNot;
@@ -64,6 +72,11 @@ TEST(ProjectFiles, AFailedSaveLeavesTheOldProjectAsItWas) {
         EXPECT_EQ(fileText(path), before);
         EXPECT_FALSE(exists(path + ".saving"));
     }
+    for (std::vector<uint8_t> chunk : {std::vector<uint8_t>{}, std::vector<uint8_t>(next.chunk.begin(), next.chunk.end() - 4)}) {
+        EXPECT_FALSE(saveProject(path.c_str(), ProjectFile{next.uniqueID, chunk}, &whyNot));
+        EXPECT_TRUE(contains(whyNot, "not saving " + path + ": the plug-in's state does not read whole")) << whyNot;
+        EXPECT_EQ(fileText(path), before);
+    }
     ASSERT_TRUE(CreateDirectoryA((path + ".saving").c_str(), nullptr));
     EXPECT_FALSE(saveProject(path.c_str(), next, &whyNot));
     EXPECT_TRUE(contains(whyNot, "cannot create " + path + ".saving: ")) << whyNot;
@@ -76,9 +89,7 @@ TEST(ProjectFiles, WhatIsNotAProjectIsRefusedWithItsReason) {
     std::string folder = freshFolder("project-refused");
     auto write = [&](const char* name, const std::string& bytes) {
         std::string path = folder + "\\" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        EXPECT_TRUE(writeBytes(path, bytes));
         return path;
     };
     ASSERT_TRUE(saveProject((folder + "\\ok.shpj").c_str(), projectOf({"C:\\a.wav"}, {}), nullptr));
@@ -188,11 +199,11 @@ TEST(ProjectFiles, RenderRefusesADamagedProjectUnlessPartial) {
         ASSERT_TRUE(writeTaggedItem(items.back(), i, rate / 4, rate));
     }
     std::string project = folder + "\\p.shpj", out = folder + "\\out.wav";
-    ProjectFile saved = projectOf(items, {});
-    size_t third = 4 + 20 + 4 + 2 * (4 + items[0].size());
-    saved.chunk[third + 3] = 0x10;  // one flipped byte: the third length runs past the end
-    ASSERT_TRUE(saveProject(project.c_str(), saved, nullptr));
-    const std::string damaged = fileText(project);
+    ASSERT_TRUE(saveProject(project.c_str(), projectOf(items, {}), nullptr));
+    std::string damaged = fileText(project);
+    size_t third = 16 + 4 + 20 + 4 + 2 * (4 + items[0].size());
+    damaged[third + 3] = 0x10;  // one flipped byte: the third length runs past the end
+    ASSERT_TRUE(writeBytes(project, damaged));
 
     ChildResult refused = host({"render", project, out, "--seconds", "1", "--deterministic"});
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
