@@ -96,8 +96,8 @@ int runRenderCommand(Arguments& args) {
     std::string whyNot;
     if (!openProjectToPlay(projectPath.c_str(), partial, &opened, &whyNot)) return complain(1, whyNot);
     if (!opened.whole)
-        std::fprintf(stderr, "standin-host: warning: %s; playing what was read, saving it as %s\n", opened.damage.c_str(),
-                     opened.savePath.c_str());
+        std::fprintf(stderr, "standin-host: warning: %s; playing what was read, %s%s\n", opened.damage.c_str(),
+                     save ? "saving it as " : "not saving it", save ? opened.savePath.c_str() : "");
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
     WavFileSink sink;
