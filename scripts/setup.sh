@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
-          librsvg2-bin)
+          librsvg2-bin sox)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,11 @@ bash "$top/scripts/demo-render.sh" --fresh "$build" >"$out.first.txt" 2>&1 || { 
 for f in demo.wav play.log timeline.svg timeline.png demo.shpj; do
     [ -s "$out/$f" ] || fail "$f was not made"
 done
+if command -v sox >/dev/null 2>&1; then
+    info="$(sox --i "$out/demo.wav" 2>&1)" || fail "sox cannot read demo.wav: $info"
+    ! grep -qi "warn" <<<"$info" || fail "sox warns about demo.wav: $info"
+    grep -q "32-bit Floating Point PCM" <<<"$info" || fail "demo.wav is not float: $info"
+fi
 cp "$out/play.log" "$out/first.log"
 bash "$top/scripts/demo-render.sh" "$build" >"$out.second.txt" 2>&1 || { cat "$out.second.txt"; fail "second run failed"; }
 grep -q "carried on from the last run" "$out.second.txt" || fail "the second run made a new project"
