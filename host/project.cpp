@@ -45,7 +45,11 @@ uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 |
 bool readAll(HANDLE file, uint8_t* into, size_t size) {
     while (size > 0) {
         DWORD piece = size < kPieceBytes ? DWORD(size) : kPieceBytes, got = 0;
-        if (!ReadFile(file, into, piece, &got, nullptr) || got == 0) return false;
+        if (!ReadFile(file, into, piece, &got, nullptr)) return false;
+        if (got == 0) {
+            SetLastError(ERROR_HANDLE_EOF);  // the file got shorter while it was read
+            return false;
+        }
         into += got;
         size -= got;
     }
@@ -81,6 +85,9 @@ void collectItem(int32_t queue, const uint8_t* path, size_t length, void* contex
 }  // namespace
 
 bool loadProject(const char* path, ProjectFile* project, std::string* whyNot) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(whyNot, std::string("cannot open ") + path + ": it is a folder");
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(whyNot, std::string("cannot open ") + path + ": " + systemReason(GetLastError()));
     LARGE_INTEGER size;

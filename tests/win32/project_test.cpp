@@ -111,6 +111,7 @@ TEST(ProjectFiles, WhatIsNotAProjectIsRefusedWithItsReason) {
         std::string says;
     } cases[] = {
         {folder + "\\missing.shpj", "cannot open " + folder + "\\missing.shpj: "},
+        {folder, "cannot open " + folder + ": it is a folder"},
         {write("empty.shpj", ""), "empty.shpj is not a stand-in host project"},
         {write("text.shpj", "hello, this is not a project"), "text.shpj is not a stand-in host project"},
         {write("version.shpj", oldVersion), "version.shpj: unknown project version 7"},
