@@ -7,18 +7,21 @@
 #include "engine/play_queue.h"
 #include "support/fake_host.h"
 
-TEST(GrowBuffer, GrowsWithSpareStepAndShrinksOnlyPastFourSteps) {
+TEST(GrowBuffer, GrowsByHalfOrAStepAndShrinksOnlyWhenMostLiesIdle) {
     struct Step {
         int32_t n;
         int32_t allocated;
     } steps[] = {
-        {4, 4100},       // grows to N + granularity
-        {4100, 4100},    // fits exactly
-        {4101, 8197},    // one more byte grows again
-        {100, 8197},     // idle bytes 8097 <= 16384: kept
-        {20000, 24096},  // growth
-        {7000, 7000},    // 17096 bytes would lie idle: shrinks to the exact size
-        {0, 0},          // empty frees the block
+        {4, 4100},        // first growth: N + granularity
+        {4100, 4100},     // fits exactly
+        {4101, 8197},     // a step spare is more than half the block
+        {100, 8197},      // idle bytes 8097 <= 16384: kept
+        {20000, 24096},   // growth
+        {24097, 36144},   // half the block is more than a step
+        {10000, 36144},   // 26144 idle, but not three quarters: kept
+        {9000, 9000},     // three quarters and over 16384 idle: exact size
+        {9001, 13500},    // grows by half again
+        {0, 0},           // empty frees the block
     };
     GrowBuffer b;
     initGrowBuffer(&b);
@@ -28,6 +31,42 @@ TEST(GrowBuffer, GrowsWithSpareStepAndShrinksOnlyPastFourSteps) {
         EXPECT_EQ(b.usedBytes, s.n);
     }
     EXPECT_EQ(b.data, nullptr);
+}
+
+TEST(GrowBuffer, AMillionAppendsReallocateFewTimes) {
+    GrowBuffer b;
+    initGrowBuffer(&b);
+    int32_t reallocations = 0, last = 0;
+    for (int32_t i = 0; i < 1000000; ++i) {
+        ASSERT_TRUE(appendBytes(&b, &i, 4));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+    }
+    EXPECT_LE(reallocations, 30);  // a fixed step would take about 1,000
+    EXPECT_EQ(static_cast<int32_t*>(b.data)[999999], 999999);
+    // Removing one by one shrinks a few times only, and never below the used size.
+    reallocations = 0;
+    for (int32_t n = 1000000; n > 0; --n) {
+        ASSERT_TRUE(resize(&b, (n - 1) * 4));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+        ASSERT_GE(b.allocatedBytes, b.usedBytes);
+    }
+    EXPECT_LE(reallocations, 12);
+    EXPECT_EQ(b.data, nullptr);
+}
+
+TEST(GrowBuffer, SizeHoveringAfterAShrinkReallocatesOnce) {
+    GrowBuffer b;
+    initGrowBuffer(&b);
+    ASSERT_TRUE(resize(&b, 36145));
+    ASSERT_TRUE(resize(&b, 8000));
+    ASSERT_EQ(b.allocatedBytes, 8000);  // shrunk to the exact size
+    int32_t reallocations = 0, last = b.allocatedBytes;
+    for (int32_t k = 0; k < 100; ++k) {
+        ASSERT_TRUE(resize(&b, 8000 + (k & 1) * 8));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+    }
+    EXPECT_EQ(reallocations, 1);  // the first step past the end grows; nothing shrinks it back
+    releaseGrowBuffer(&b);
 }
 
 TEST(GrowBuffer, KeepsContentsAcrossReallocation) {
