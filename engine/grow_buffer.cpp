@@ -7,21 +7,25 @@ void initGrowBuffer(GrowBuffer* buffer, int32_t granularity) {
     *buffer = GrowBuffer{granularity, nullptr, 0, 0, 0};
 }
 
-// realloc keeps the old block when it fails, and may grow in place.
+// A fresh block and a copy of the used bytes only; the old block stays
+// intact until the copy is made, so failure changes nothing.
 static bool reallocateTo(GrowBuffer* b, int64_t target) {
     if (target > INT32_MAX) return false;
-    void* block = std::realloc(b->data, static_cast<size_t>(target));
+    void* block = std::malloc(static_cast<size_t>(target));
     if (!block) return false;
+    int32_t keep = b->usedBytes < target ? b->usedBytes : static_cast<int32_t>(target);
+    if (b->data && keep > 0) std::memcpy(block, b->data, static_cast<size_t>(keep));
+    std::free(b->data);
     b->data = block;
     b->allocatedBytes = static_cast<int32_t>(target);
     return true;
 }
 
-// Growth leaves a granularity step spare and adds at least half the block,
+// Growth leaves a granularity step spare and at least doubles the block,
 // so n appends cost O(n) copies in all.
 static int64_t grownSize(const GrowBuffer* b, int32_t n) {
     int64_t step = static_cast<int64_t>(n) + b->granularity;
-    int64_t geometric = static_cast<int64_t>(b->allocatedBytes) + b->allocatedBytes / 2;
+    int64_t geometric = static_cast<int64_t>(b->allocatedBytes) * 2;
     int64_t target = step > geometric ? step : geometric;
     // Near the 2 GB limit settle for the step alone.
     return target > INT32_MAX ? step : target;

@@ -7,20 +7,20 @@
 #include "engine/play_queue.h"
 #include "support/fake_host.h"
 
-TEST(GrowBuffer, GrowsByHalfOrAStepAndShrinksOnlyWhenMostLiesIdle) {
+TEST(GrowBuffer, DoublesOrGrowsAStepAndShrinksOnlyWhenMostLiesIdle) {
     struct Step {
         int32_t n;
         int32_t allocated;
     } steps[] = {
         {4, 4100},        // first growth: N + granularity
         {4100, 4100},     // fits exactly
-        {4101, 8197},     // a step spare is more than half the block
-        {100, 8197},      // idle bytes 8097 <= 16384: kept
-        {20000, 24096},   // growth
-        {24097, 36144},   // half the block is more than a step
-        {10000, 36144},   // 26144 idle, but not three quarters: kept
-        {9000, 9000},     // three quarters and over 16384 idle: exact size
-        {9001, 13500},    // grows by half again
+        {4101, 8200},     // doubles: more than a step spare
+        {100, 8200},      // idle bytes 8100 <= 16384: kept
+        {20000, 24096},   // a step spare is more than doubling
+        {24097, 48192},   // doubles
+        {13000, 48192},   // 35192 idle, but not three quarters: kept
+        {12000, 12000},   // three quarters and over 16384 idle: exact size
+        {12001, 24000},   // doubles again
         {0, 0},           // empty frees the block
     };
     GrowBuffer b;
@@ -77,9 +77,9 @@ TEST(GrowBuffer, KeepsContentsAcrossReallocation) {
         ASSERT_TRUE(appendBytes(&b, &v, 1));
     }
     for (int i = 0; i < 10000; ++i) ASSERT_EQ(static_cast<uint8_t*>(b.data)[i], uint8_t(i));
-    EXPECT_EQ(b.allocatedBytes, 12291);  // grew at 1, 4098 and 8195 bytes
-    ASSERT_TRUE(resize(&b, 10));         // 12281 idle bytes: not over 16384, kept
-    EXPECT_EQ(b.allocatedBytes, 12291);
+    EXPECT_EQ(b.allocatedBytes, 16388);  // grew at 1, 4098 and 8195 bytes
+    ASSERT_TRUE(resize(&b, 10));         // 16378 idle bytes: not over 16384, kept
+    EXPECT_EQ(b.allocatedBytes, 16388);
     EXPECT_FALSE(resize(&b, -1));
     releaseGrowBuffer(&b);
 }

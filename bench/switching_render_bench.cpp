@@ -1,0 +1,339 @@
+// processReplacing as a host sees it: the plug-in made through its entry
+// (the DLL in the 32-bit build, the same code linked in natively), items of
+// about a second so that a switch lands inside a block about once a second,
+// and sources like a host's: each holds its decoded audio, allocated and
+// filled when opened, copied from on every read and freed when destroyed.
+// effIdle runs between blocks as a host's idle timer would, untimed.
+//
+// The floor is a convert-only loop in the same process: two float
+// conversions and stores per frame from a block of doubles, no source copy.
+// Blocks are timed one by one with the time-stamp counter, so the median
+// block and the worst block with a switch come out of the same run.
+#include <benchmark/benchmark.h>
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_instance.h"
+#include "shell/host_api.h"
+#include "shell/params.h"
+#include "shell/state_chunk.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "shell/entry.h"
+#endif
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kItems = 64;
+constexpr int32_t kIdleEveryFrames = 2048;  // about every 46 ms at 44.1 kHz
+constexpr double kSecondsPerRun = 60.0;
+
+// Seconds per time-stamp tick, measured once against the steady clock.
+double secondsPerTick() {
+    static double perTick = [] {
+        auto t0 = std::chrono::steady_clock::now();
+        uint64_t c0 = __rdtsc();
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(50)) {
+        }
+        uint64_t c1 = __rdtsc();
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return s / static_cast<double>(c1 - c0);
+    }();
+    return perTick;
+}
+
+// Set by a source on its first read: the block that reads a new source is
+// the block with a switch.
+bool newSourceRead = false;
+
+// Item i lasts a little over a second, the lengths varying so that the
+// switch lands at a different place in the block each time.
+double itemSeconds(int32_t i) { return 1.0 + (i % 7) * 0.0123; }
+
+class DecodedSource final : public MediaSource {
+public:
+    explicit DecodedSource(double seconds) : frames_(static_cast<int64_t>(seconds * kRate)), length_(seconds) {
+        pcm_ = static_cast<double*>(std::malloc(static_cast<size_t>(frames_) * 2 * sizeof(double)));
+        for (int64_t j = 0; pcm_ && j < frames_; ++j) {
+            pcm_[2 * j] = 0.5 * std::sin(0.031 * static_cast<double>(j));
+            pcm_[2 * j + 1] = 0.5 * std::cos(0.017 * static_cast<double>(j));
+        }
+    }
+    void destroy() override {
+        std::free(pcm_);
+        delete this;
+    }
+    int32_t channelCount() override { return 2; }
+    double nativeRate() override { return kRate; }
+    double lengthSeconds() override { return length_; }
+    void readBlock(SourceBlock* block) override {
+        if (!readYet_) newSourceRead = true, readYet_ = true;
+        int64_t at = std::llround(block->startSeconds * kRate);
+        int64_t n = pcm_ && at >= 0 && at < frames_ ? std::min<int64_t>(block->framesWanted, frames_ - at) : 0;
+        if (n > 0) std::memcpy(block->samples, pcm_ + 2 * at, static_cast<size_t>(n) * 2 * sizeof(double));
+        block->framesDone = static_cast<int32_t>(n);
+    }
+
+private:
+    int64_t frames_;
+    double length_;
+    double* pcm_;
+    bool readYet_ = false;
+};
+
+// Paths are "item N"; the number picks the length.
+MediaSource* openDecoded(const char* path) {
+    const char* digits = path ? std::strrchr(path, ' ') : nullptr;
+    return new DecodedSource(itemSeconds(digits ? std::atoi(digits + 1) : 0));
+}
+
+double hostValue(double v) { return v; }
+void noText(const char*, char* out, int size) {
+    if (out && size > 0) out[0] = 0;
+}
+const char* noFilters() { return "\0"; }
+const char* iniFile() { return "bench.ini"; }
+void* noWindow() { return nullptr; }
+uint8_t anyExtension(const char*, bool) { return 1; }
+
+VstIntPtr benchHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr, void* ptr, float) {
+    if (opcode != kHostLookupOpcode || index != kHostLookupIndex || !ptr) return 0;
+    struct Entry {
+        const char* name;
+        void* fn;
+    } table[] = {{"DB2SLIDER", (void*)hostValue},        {"SLIDER2DB", (void*)hostValue},
+                 {"resolve_fn", (void*)noText},          {"relative_fn", (void*)noText},
+                 {"PCM_Source_CreateFromFile", (void*)openDecoded}, {"plugin_getFilterList", (void*)noFilters},
+                 {"get_ini_file", (void*)iniFile},        {"GetMainHwnd", (void*)noWindow},
+                 {"IsMediaExtension", (void*)anyExtension}};
+    for (const Entry& e : table)
+        if (std::strcmp(e.name, static_cast<const char*>(ptr)) == 0) return reinterpret_cast<VstIntPtr>(e.fn);
+    return 0;
+}
+
+using MainFn = AEffect* (*)(HostCallback);
+
+MainFn pluginEntry() {
+#ifdef _WIN32
+    static HMODULE dll = LoadLibraryA(SEMBRO_DLL_PATH);
+    return dll ? reinterpret_cast<MainFn>(reinterpret_cast<void*>(GetProcAddress(dll, "main"))) : nullptr;
+#else
+    return pluginMain;
+#endif
+}
+
+// The state chunk of kItems normal items, random at 0 so that they rotate
+// in order, built by the portable code in this program.
+std::vector<uint8_t> rotationChunk() {
+    PluginInstance* inst = newBenchInstance();
+    for (int32_t i = 0; i < kItems; ++i) {
+        char path[32];
+        std::snprintf(path, sizeof path, "item %d", i);
+        append(&inst->queues[0], newItem(path));
+    }
+    inst->paramValues[kParamPlay] = 1.0;
+    inst->paramValues[kParamRandom] = 0.0;
+    inst->paramValues[kParamIdInterval] = 1.0;
+    void* chunk = nullptr;
+    int32_t bytes = buildStateChunk(inst, &chunk);
+    std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + (bytes > 0 ? bytes : 0));
+    deleteBenchInstance(inst);
+    return copy;
+}
+
+struct Outputs {
+    std::vector<float> left, right;
+    float* channels[2];
+    explicit Outputs(int32_t frames) : left(frames), right(frames), channels{left.data(), right.data()} {}
+};
+
+struct BlockTimes {
+    std::vector<uint64_t> all, switching;
+};
+
+double median(std::vector<uint64_t> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return static_cast<double>(v[v.size() / 2]);
+}
+
+void report(benchmark::State& state, const BlockTimes& t, int32_t frames) {
+    uint64_t total = 0;
+    for (uint64_t c : t.all) total += c;
+    double perTick = secondsPerTick();
+    double med = median(t.all);
+    state.counters["per_frame"] = static_cast<double>(total) * perTick / (static_cast<double>(t.all.size()) * frames);
+    state.counters["median_block_us"] = med * perTick * 1e6;
+    if (!t.switching.empty()) {
+        uint64_t worst = *std::max_element(t.switching.begin(), t.switching.end());
+        state.counters["switches"] = static_cast<double>(t.switching.size());
+        state.counters["switch_median_x"] = median(t.switching) / med;
+        state.counters["switch_worst_x"] = static_cast<double>(worst) / med;
+    }
+}
+
+// Two conversions and stores per frame, from a block of doubles that stays
+// in cache: what no render can beat.
+__attribute__((noinline)) void convertBlock(const double* samples, float* left, float* right, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) {
+        left[j] = static_cast<float>(samples[2 * j]);
+        right[j] = static_cast<float>(samples[2 * j + 1]);
+    }
+}
+
+// Blocks of the floor timed between the render's blocks, so that the ratio
+// sees the same machine load as the render.
+struct Floor {
+    std::vector<double> samples;
+    Outputs out;
+    uint64_t ticks = 0;
+    explicit Floor(int32_t frames) : samples(2 * static_cast<size_t>(frames), 0.25), out(frames) {}
+    void block(int32_t frames) {
+        uint64_t c0 = __rdtsc();
+        convertBlock(samples.data(), out.left.data(), out.right.data(), frames);
+        ticks += __rdtsc() - c0;
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_SwitchingRender(benchmark::State& state) {
+    int32_t frames = static_cast<int32_t>(state.range(0));
+    // First: linked in natively, the chunk's helper instance shares the
+    // plug-in's host functions, which the entry then sets to ours.
+    std::vector<uint8_t> chunk = rotationChunk();
+    MainFn entry = pluginEntry();
+    AEffect* effect = entry ? entry(benchHost) : nullptr;
+    if (!effect) {
+        state.SkipWithError("cannot make the plug-in");
+        return;
+    }
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+    effect->setParameter(effect, kParamPlay, 1.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    Outputs out(frames);
+    int32_t idleEvery = std::max(1, kIdleEveryFrames / frames);
+    auto block = [&](int64_t n) {
+        if (n % idleEvery == 0) effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
+        newSourceRead = false;
+        uint64_t c0 = __rdtsc();
+        effect->processReplacing(effect, nullptr, out.channels, frames);
+        return __rdtsc() - c0;
+    };
+    int64_t n = 0;
+    for (; n < static_cast<int64_t>(2 * kRate / frames); ++n) block(n);  // two items to warm up
+    BlockTimes times;
+    times.all.reserve(static_cast<size_t>(state.max_iterations));
+    double perTick = secondsPerTick();
+    Floor floor(frames);
+    uint64_t renderTicks = 0;
+    for (auto _ : state) {
+        uint64_t ticks = block(n++);
+        state.SetIterationTime(static_cast<double>(ticks) * perTick);
+        times.all.push_back(ticks);
+        renderTicks += ticks;
+        if (newSourceRead) times.switching.push_back(ticks);
+        benchmark::DoNotOptimize(out.left[frames - 1]);
+        floor.block(frames);
+    }
+    report(state, times, frames);
+    state.counters["vs_floor"] = static_cast<double>(renderTicks) / static_cast<double>(floor.ticks);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+void BM_ConvertFloor(benchmark::State& state) {
+    int32_t frames = static_cast<int32_t>(state.range(0));
+    std::vector<double> samples(2 * static_cast<size_t>(frames));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5 * std::sin(0.031 * static_cast<double>(i));
+    Outputs out(frames);
+    BlockTimes times;
+    times.all.reserve(static_cast<size_t>(state.max_iterations));
+    double perTick = secondsPerTick();
+    for (auto _ : state) {
+        uint64_t c0 = __rdtsc();
+        convertBlock(samples.data(), out.left.data(), out.right.data(), frames);
+        uint64_t ticks = __rdtsc() - c0;
+        benchmark::ClobberMemory();
+        state.SetIterationTime(static_cast<double>(ticks) * perTick);
+        times.all.push_back(ticks);
+    }
+    report(state, times, frames);
+}
+
+// The least any render can do with these sources: read the items one
+// after the other and convert, no locks, no clocks, no second pass. The
+// next source is opened, untimed, as soon as one starts, as the scheduler
+// does with items shorter than its lead, so two decoded items are alive.
+MediaSource* openItem(int32_t i) {
+    char path[32];
+    std::snprintf(path, sizeof path, "item %d", i % kItems);
+    return openDecoded(path);
+}
+
+void BM_SourceThenConvert(benchmark::State& state) {
+    int32_t frames = static_cast<int32_t>(state.range(0));
+    std::vector<double> samples(2 * static_cast<size_t>(frames));
+    Outputs out(frames);
+    BlockTimes times;
+    times.all.reserve(static_cast<size_t>(state.max_iterations));
+    double perTick = secondsPerTick();
+    int32_t item = 0;
+    MediaSource* source = openItem(item);
+    MediaSource* next = openItem(item + 1);
+    double position = 0;
+    for (auto _ : state) {
+        uint64_t c0 = __rdtsc();
+        SourceBlock block;
+        std::memset(&block, 0, sizeof block);
+        block.startSeconds = position;
+        block.rate = kRate;
+        block.channels = 2;
+        block.framesWanted = frames;
+        block.samples = samples.data();
+        source->readBlock(&block);
+        convertBlock(samples.data(), out.left.data(), out.right.data(), block.framesDone);
+        position += block.framesDone / kRate;
+        uint64_t ticks = __rdtsc() - c0;
+        benchmark::ClobberMemory();
+        if (block.framesDone < frames) {
+            source->destroy();
+            source = next;
+            next = openItem(++item + 1);
+            position = 0;
+        }
+        state.SetIterationTime(static_cast<double>(ticks) * perTick);
+        times.all.push_back(ticks);
+    }
+    source->destroy();
+    next->destroy();
+    report(state, times, frames);
+}
+
+// A minute of audio per run, whatever the block size.
+void registerAll() {
+    for (int32_t frames : {64, 512, 4096}) {
+        int64_t blocks = static_cast<int64_t>(kSecondsPerRun * kRate / frames);
+        benchmark::RegisterBenchmark("BM_SwitchingRender", BM_SwitchingRender)
+            ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_ConvertFloor", BM_ConvertFloor)
+            ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_SourceThenConvert", BM_SourceThenConvert)
+            ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    }
+}
+
+const bool registered = (registerAll(), true);
+
+}  // namespace
