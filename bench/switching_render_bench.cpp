@@ -191,6 +191,18 @@ __attribute__((noinline)) void convertBlock(const double* samples, float* left, 
     }
 }
 
+#if defined(__i386__)
+// The same loop on the x87 unit, as the i686 default target builds it: what
+// the SSE2 build saves on the conversion alone.
+__attribute__((noinline, target("fpmath=387"))) void convertBlockX87(const double* samples, float* left, float* right,
+                                                                       int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) {
+        left[j] = static_cast<float>(samples[2 * j]);
+        right[j] = static_cast<float>(samples[2 * j + 1]);
+    }
+}
+#endif
+
 // Blocks of the floor timed between the render's blocks, so that the ratio
 // sees the same machine load as the render.
 struct Floor {
@@ -253,7 +265,9 @@ void BM_SwitchingRender(benchmark::State& state) {
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
-void BM_ConvertFloor(benchmark::State& state) {
+using ConvertFn = void (*)(const double*, float*, float*, int32_t);
+
+void convertFloor(benchmark::State& state, ConvertFn convert) {
     int32_t frames = static_cast<int32_t>(state.range(0));
     std::vector<double> samples(2 * static_cast<size_t>(frames));
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5 * std::sin(0.031 * static_cast<double>(i));
@@ -263,7 +277,7 @@ void BM_ConvertFloor(benchmark::State& state) {
     double perTick = secondsPerTick();
     for (auto _ : state) {
         uint64_t c0 = __rdtsc();
-        convertBlock(samples.data(), out.left.data(), out.right.data(), frames);
+        convert(samples.data(), out.left.data(), out.right.data(), frames);
         uint64_t ticks = __rdtsc() - c0;
         benchmark::ClobberMemory();
         state.SetIterationTime(static_cast<double>(ticks) * perTick);
@@ -271,6 +285,11 @@ void BM_ConvertFloor(benchmark::State& state) {
     }
     report(state, times, frames);
 }
+
+void BM_ConvertFloor(benchmark::State& state) { convertFloor(state, convertBlock); }
+#if defined(__i386__)
+void BM_ConvertFloorX87(benchmark::State& state) { convertFloor(state, convertBlockX87); }
+#endif
 
 // The least any render can do with these sources: read the items one
 // after the other and convert, no locks, no clocks, no second pass. The
@@ -331,6 +350,10 @@ void registerAll() {
             ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_SourceThenConvert", BM_SourceThenConvert)
             ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#if defined(__i386__)
+        benchmark::RegisterBenchmark("BM_ConvertFloorX87", BM_ConvertFloorX87)
+            ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
+#endif
     }
 }
 

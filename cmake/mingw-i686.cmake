@@ -10,8 +10,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 
-# SSE2 with SSE arithmetic instead of the x87 unit: float conversions are
-# several times faster, there is no excess precision and denormals are cheap.
+# SSE2 with SSE arithmetic instead of the x87 unit: doubles keep no excess
+# precision and round as in the native build.
 # A 32-bit host may call us with a stack aligned to 4 bytes only, so every
 # function that spills 16-byte values realigns its own frame.
 set(SEMBRO_I686_FLAGS "-msse2 -mfpmath=sse -mstackrealign")

@@ -19,6 +19,7 @@ REFERENCES = {
     "BM_ProcessReplacing": ["BM_RenderReferenceLoop"],
     "BM_SwitchingRender": ["BM_ConvertFloor", "BM_SourceThenConvert"],
     "BM_SourceThenConvert": ["BM_ConvertFloor"],
+    "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
 RENDER_COUNTERS = ["vs_floor", "switch_median_x", "switch_worst_x", "switches"]
 
