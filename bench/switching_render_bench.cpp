@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/bench_instance.h"
@@ -192,8 +193,8 @@ __attribute__((noinline)) void convertBlock(const double* samples, float* left, 
 }
 
 #if defined(__i386__)
-// The same loop on the x87 unit, as the i686 default target builds it: what
-// the SSE2 build saves on the conversion alone.
+// The same loop on the x87 unit, as the i686 default target builds it: the
+// conversion alone, x87 against SSE2, in one process.
 __attribute__((noinline, target("fpmath=387"))) void convertBlockX87(const double* samples, float* left, float* right,
                                                                        int32_t frames) {
     for (int32_t j = 0; j < frames; ++j) {
@@ -218,51 +219,106 @@ struct Floor {
     }
 };
 
+// One instance playing the rotation from its start, as a host would.
+class Player {
+public:
+    Player(MainFn entry, const std::vector<uint8_t>& chunk, int32_t frames)
+        : effect_(entry ? entry(benchHost) : nullptr), out_(frames), frames_(frames),
+          idleEvery_(std::max(1, kIdleEveryFrames / frames)) {
+        if (!effect_) return;
+        dispatch(effOpen, 0, nullptr, 0.0f);
+        dispatch(effSetSampleRate, 0, nullptr, static_cast<float>(kRate));
+        dispatch(effSetChunk, static_cast<VstIntPtr>(chunk.size()), const_cast<uint8_t*>(chunk.data()), 0.0f);
+        effect_->setParameter(effect_, kParamPlay, 1.0f);
+        dispatch(effMainsChanged, 1, nullptr, 0.0f);
+        while (blocks_ < static_cast<int64_t>(2 * kRate / frames)) block();  // two items to warm up
+    }
+    ~Player() {
+        if (!effect_) return;
+        dispatch(effMainsChanged, 0, nullptr, 0.0f);
+        dispatch(effClose, 0, nullptr, 0.0f);
+    }
+    bool ready() const { return effect_ != nullptr; }
+
+    // Ticks of one processReplacing; effIdle before it, untimed, as often
+    // as a host's idle timer would come.
+    uint64_t block() {
+        if (blocks_++ % idleEvery_ == 0) dispatch(effIdle, 0, nullptr, 0.0f);
+        newSourceRead = false;
+        uint64_t c0 = __rdtsc();
+        effect_->processReplacing(effect_, nullptr, out_.channels, frames_);
+        uint64_t ticks = __rdtsc() - c0;
+        benchmark::DoNotOptimize(out_.left[frames_ - 1]);
+        return ticks;
+    }
+
+private:
+    void dispatch(int32_t opcode, VstIntPtr value, void* ptr, float opt) {
+        effect_->dispatcher(effect_, opcode, 0, value, ptr, opt);
+    }
+    AEffect* effect_;
+    Outputs out_;
+    int32_t frames_;
+    int32_t idleEvery_;
+    int64_t blocks_ = 0;
+};
+
+// Each switch's cost is its cheapest of three plays of the same rotation,
+// each by a fresh instance: what every play pays stays, an interrupted block
+// drops out. The raw worst is reported beside it.
+constexpr int kPlays = 3;
+
+double worstCheapestSwitch(const std::vector<uint64_t> (&plays)[kPlays]) {
+    size_t switches = plays[0].size();
+    for (const auto& p : plays) switches = std::min(switches, p.size());
+    uint64_t worst = 0;
+    for (size_t i = 0; i < switches; ++i) {
+        uint64_t cheapest = plays[0][i];
+        for (const auto& p : plays) cheapest = std::min(cheapest, p[i]);
+        worst = std::max(worst, cheapest);
+    }
+    return static_cast<double>(worst);
+}
+
 void BM_SwitchingRender(benchmark::State& state) {
     int32_t frames = static_cast<int32_t>(state.range(0));
     // First: linked in natively, the chunk's helper instance shares the
     // plug-in's host functions, which the entry then sets to ours.
     std::vector<uint8_t> chunk = rotationChunk();
     MainFn entry = pluginEntry();
-    AEffect* effect = entry ? entry(benchHost) : nullptr;
-    if (!effect) {
+    std::unique_ptr<Player> player(new Player(entry, chunk, frames));
+    if (!player->ready()) {
         state.SkipWithError("cannot make the plug-in");
         return;
     }
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
-    effect->setParameter(effect, kParamPlay, 1.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-    Outputs out(frames);
-    int32_t idleEvery = std::max(1, kIdleEveryFrames / frames);
-    auto block = [&](int64_t n) {
-        if (n % idleEvery == 0) effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
-        newSourceRead = false;
-        uint64_t c0 = __rdtsc();
-        effect->processReplacing(effect, nullptr, out.channels, frames);
-        return __rdtsc() - c0;
-    };
-    int64_t n = 0;
-    for (; n < static_cast<int64_t>(2 * kRate / frames); ++n) block(n);  // two items to warm up
     BlockTimes times;
     times.all.reserve(static_cast<size_t>(state.max_iterations));
+    std::vector<uint64_t> playSwitches[kPlays];
+    int64_t perPlay = state.max_iterations / kPlays, inPlay = 0;
+    int play = 0;
     double perTick = secondsPerTick();
     Floor floor(frames);
     uint64_t renderTicks = 0;
     for (auto _ : state) {
-        uint64_t ticks = block(n++);
+        if (inPlay == perPlay && play + 1 < kPlays) {
+            player.reset();  // the old instance goes before the new one starts
+            player.reset(new Player(entry, chunk, frames));
+            ++play, inPlay = 0;
+        }
+        uint64_t ticks = player->block();
+        ++inPlay;
         state.SetIterationTime(static_cast<double>(ticks) * perTick);
         times.all.push_back(ticks);
         renderTicks += ticks;
-        if (newSourceRead) times.switching.push_back(ticks);
-        benchmark::DoNotOptimize(out.left[frames - 1]);
+        if (newSourceRead) times.switching.push_back(ticks), playSwitches[play].push_back(ticks);
         floor.block(frames);
     }
     report(state, times, frames);
     state.counters["vs_floor"] = static_cast<double>(renderTicks) / static_cast<double>(floor.ticks);
-    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    if (!times.switching.empty()) {
+        state.counters["switch_worst_raw_x"] = state.counters["switch_worst_x"];
+        state.counters["switch_worst_x"] = worstCheapestSwitch(playSwitches) / median(times.all);
+    }
 }
 
 using ConvertFn = void (*)(const double*, float*, float*, int32_t);

@@ -21,7 +21,7 @@ REFERENCES = {
     "BM_SourceThenConvert": ["BM_ConvertFloor"],
     "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
-RENDER_COUNTERS = ["vs_floor", "switch_median_x", "switch_worst_x", "switches"]
+RENDER_COUNTERS = ["vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
 
 
 def load(streams):
