@@ -1,9 +1,7 @@
-// processReplacing as a host sees it: the plug-in made through its entry
-// (the DLL in the 32-bit build, the same code linked in natively), items of
-// about a second so that a switch lands inside a block about once a second,
-// and sources like a host's: each holds its decoded audio, allocated and
-// filled when opened, copied from on every read and freed when destroyed.
-// effIdle runs between blocks as a host's idle timer would, untimed.
+// processReplacing as a host sees it (bench_host.h): items of about a
+// second, so that a switch lands inside a block about once a second, from
+// sources like a host's. effIdle runs between blocks as a host's idle timer
+// would, untimed.
 //
 // The floor is a convert-only loop in the same process: two float
 // conversions and stores per frame from a block of doubles, no source copy.
@@ -21,21 +19,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_instance.h"
-#include "shell/host_api.h"
+#include "bench/bench_host.h"
 #include "shell/params.h"
-#include "shell/state_chunk.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "shell/entry.h"
-#endif
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr int32_t kItems = 64;
 constexpr int32_t kIdleEveryFrames = 2048;  // about every 46 ms at 44.1 kHz
 constexpr double kSecondsPerRun = 60.0;
 
@@ -51,105 +39,6 @@ double secondsPerTick() {
         return s / static_cast<double>(c1 - c0);
     }();
     return perTick;
-}
-
-// Set by a source on its first read: the block that reads a new source is
-// the block with a switch.
-bool newSourceRead = false;
-
-// Item i lasts a little over a second, the lengths varying so that the
-// switch lands at a different place in the block each time.
-double itemSeconds(int32_t i) { return 1.0 + (i % 7) * 0.0123; }
-
-class DecodedSource final : public MediaSource {
-public:
-    explicit DecodedSource(double seconds) : frames_(static_cast<int64_t>(seconds * kRate)), length_(seconds) {
-        pcm_ = static_cast<double*>(std::malloc(static_cast<size_t>(frames_) * 2 * sizeof(double)));
-        for (int64_t j = 0; pcm_ && j < frames_; ++j) {
-            pcm_[2 * j] = 0.5 * std::sin(0.031 * static_cast<double>(j));
-            pcm_[2 * j + 1] = 0.5 * std::cos(0.017 * static_cast<double>(j));
-        }
-    }
-    void destroy() override {
-        std::free(pcm_);
-        delete this;
-    }
-    int32_t channelCount() override { return 2; }
-    double nativeRate() override { return kRate; }
-    double lengthSeconds() override { return length_; }
-    void readBlock(SourceBlock* block) override {
-        if (!readYet_) newSourceRead = true, readYet_ = true;
-        int64_t at = std::llround(block->startSeconds * kRate);
-        int64_t n = pcm_ && at >= 0 && at < frames_ ? std::min<int64_t>(block->framesWanted, frames_ - at) : 0;
-        if (n > 0) std::memcpy(block->samples, pcm_ + 2 * at, static_cast<size_t>(n) * 2 * sizeof(double));
-        block->framesDone = static_cast<int32_t>(n);
-    }
-
-private:
-    int64_t frames_;
-    double length_;
-    double* pcm_;
-    bool readYet_ = false;
-};
-
-// Paths are "item N"; the number picks the length.
-MediaSource* openDecoded(const char* path) {
-    const char* digits = path ? std::strrchr(path, ' ') : nullptr;
-    return new DecodedSource(itemSeconds(digits ? std::atoi(digits + 1) : 0));
-}
-
-double hostValue(double v) { return v; }
-void noText(const char*, char* out, int size) {
-    if (out && size > 0) out[0] = 0;
-}
-const char* noFilters() { return "\0"; }
-const char* iniFile() { return "bench.ini"; }
-void* noWindow() { return nullptr; }
-uint8_t anyExtension(const char*, bool) { return 1; }
-
-VstIntPtr benchHost(AEffect*, int32_t opcode, int32_t index, VstIntPtr, void* ptr, float) {
-    if (opcode != kHostLookupOpcode || index != kHostLookupIndex || !ptr) return 0;
-    struct Entry {
-        const char* name;
-        void* fn;
-    } table[] = {{"DB2SLIDER", (void*)hostValue},        {"SLIDER2DB", (void*)hostValue},
-                 {"resolve_fn", (void*)noText},          {"relative_fn", (void*)noText},
-                 {"PCM_Source_CreateFromFile", (void*)openDecoded}, {"plugin_getFilterList", (void*)noFilters},
-                 {"get_ini_file", (void*)iniFile},        {"GetMainHwnd", (void*)noWindow},
-                 {"IsMediaExtension", (void*)anyExtension}};
-    for (const Entry& e : table)
-        if (std::strcmp(e.name, static_cast<const char*>(ptr)) == 0) return reinterpret_cast<VstIntPtr>(e.fn);
-    return 0;
-}
-
-using MainFn = AEffect* (*)(HostCallback);
-
-MainFn pluginEntry() {
-#ifdef _WIN32
-    static HMODULE dll = LoadLibraryA(SEMBRO_DLL_PATH);
-    return dll ? reinterpret_cast<MainFn>(reinterpret_cast<void*>(GetProcAddress(dll, "main"))) : nullptr;
-#else
-    return pluginMain;
-#endif
-}
-
-// The state chunk of kItems normal items, random at 0 so that they rotate
-// in order, built by the portable code in this program.
-std::vector<uint8_t> rotationChunk() {
-    PluginInstance* inst = newBenchInstance();
-    for (int32_t i = 0; i < kItems; ++i) {
-        char path[32];
-        std::snprintf(path, sizeof path, "item %d", i);
-        append(&inst->queues[0], newItem(path));
-    }
-    inst->paramValues[kParamPlay] = 1.0;
-    inst->paramValues[kParamRandom] = 0.0;
-    inst->paramValues[kParamIdInterval] = 1.0;
-    void* chunk = nullptr;
-    int32_t bytes = buildStateChunk(inst, &chunk);
-    std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + (bytes > 0 ? bytes : 0));
-    deleteBenchInstance(inst);
-    return copy;
 }
 
 struct Outputs {
@@ -223,15 +112,15 @@ struct Floor {
 class Player {
 public:
     Player(MainFn entry, const std::vector<uint8_t>& chunk, int32_t frames)
-        : effect_(entry ? entry(benchHost) : nullptr), out_(frames), frames_(frames),
+        : effect_(entry ? entry(benchHostCallback) : nullptr), out_(frames), frames_(frames),
           idleEvery_(std::max(1, kIdleEveryFrames / frames)) {
         if (!effect_) return;
         dispatch(effOpen, 0, nullptr, 0.0f);
-        dispatch(effSetSampleRate, 0, nullptr, static_cast<float>(kRate));
+        dispatch(effSetSampleRate, 0, nullptr, static_cast<float>(kBenchRate));
         dispatch(effSetChunk, static_cast<VstIntPtr>(chunk.size()), const_cast<uint8_t*>(chunk.data()), 0.0f);
         effect_->setParameter(effect_, kParamPlay, 1.0f);
         dispatch(effMainsChanged, 1, nullptr, 0.0f);
-        while (blocks_ < static_cast<int64_t>(2 * kRate / frames)) block();  // two items to warm up
+        while (blocks_ < static_cast<int64_t>(2 * kBenchRate / frames)) block();  // two items to warm up
     }
     ~Player() {
         if (!effect_) return;
@@ -351,11 +240,6 @@ void BM_ConvertFloorX87(benchmark::State& state) { convertFloor(state, convertBl
 // after the other and convert, no locks, no clocks, no second pass. The
 // next source is opened, untimed, as soon as one starts, as the scheduler
 // does with items shorter than its lead, so two decoded items are alive.
-MediaSource* openItem(int32_t i) {
-    char path[32];
-    std::snprintf(path, sizeof path, "item %d", i % kItems);
-    return openDecoded(path);
-}
 
 void BM_SourceThenConvert(benchmark::State& state) {
     int32_t frames = static_cast<int32_t>(state.range(0));
@@ -373,13 +257,13 @@ void BM_SourceThenConvert(benchmark::State& state) {
         SourceBlock block;
         std::memset(&block, 0, sizeof block);
         block.startSeconds = position;
-        block.rate = kRate;
+        block.rate = kBenchRate;
         block.channels = 2;
         block.framesWanted = frames;
         block.samples = samples.data();
         source->readBlock(&block);
         convertBlock(samples.data(), out.left.data(), out.right.data(), block.framesDone);
-        position += block.framesDone / kRate;
+        position += block.framesDone / kBenchRate;
         uint64_t ticks = __rdtsc() - c0;
         benchmark::ClobberMemory();
         if (block.framesDone < frames) {
@@ -399,7 +283,7 @@ void BM_SourceThenConvert(benchmark::State& state) {
 // A minute of audio per run, whatever the block size.
 void registerAll() {
     for (int32_t frames : {64, 512, 4096}) {
-        int64_t blocks = static_cast<int64_t>(kSecondsPerRun * kRate / frames);
+        int64_t blocks = static_cast<int64_t>(kSecondsPerRun * kBenchRate / frames);
         benchmark::RegisterBenchmark("BM_SwitchingRender", BM_SwitchingRender)
             ->Arg(frames)->Iterations(blocks)->UseManualTime()->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_ConvertFloor", BM_ConvertFloor)
