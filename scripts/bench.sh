@@ -41,7 +41,7 @@ fetch_gbench() {
 if [ "$quick" = 1 ]; then
   render_filter='BM_(SwitchingRender|ConvertFloor|SourceThenConvert)/512'
   queue_filter='BM_Queue(Append|ReferenceVector)/'
-  playlist_filter='BM_(ChunkLoad|ChunkReferenceMemcpy|M3uRead)/10000'
+  playlist_filter='BM_(ChunkLoad|ChunkReferenceMemcpy)/|BM_M3uRead/10000$'
   common=(--benchmark_min_time=0.05)
   reps=(--benchmark_repetitions=1)
 else
