@@ -1,7 +1,7 @@
-// Per-item costs at 10,000 and 100,000 items. Each case reports
-// "per_item" (seconds per item); references measured in the same run
-// (a single scan of the same bytes, a memcpy of the chunk) stand beside
-// the cases they bound.
+// Per-item costs at 10,000, 100,000 and (file reading aside) 1,000,000
+// items. Each case reports "per_item" (seconds per item); references
+// measured in the same run (a single scan of the same bytes, a memcpy of the
+// chunk) stand beside the cases they bound.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -152,9 +152,15 @@ static void BM_ChunkReferenceMemcpy(benchmark::State& state) {
 
 // --- M3U files ---
 
+// The program's own temporary folder: TEMP under Windows (Wine included).
 static std::string benchFile(const char* name) {
+#ifdef _WIN32
+    const char* tmp = std::getenv("TEMP");
+    return std::string(tmp && *tmp ? tmp : ".") + "\\" + name;
+#else
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+#endif
 }
 
 static void BM_M3uWrite(benchmark::State& state) {
@@ -213,18 +219,20 @@ static void BM_M3uParseInMemory(benchmark::State& state) {
 }
 
 #define SIZES Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_FilterTwoWords)->SIZES;
-BENCHMARK(BM_FilterReferenceScan)->SIZES;
-BENCHMARK(BM_SortByFileName)->SIZES;
-BENCHMARK(BM_SortByPath)->SIZES;
-BENCHMARK(BM_Shuffle)->SIZES;
-BENCHMARK(BM_Remove)->SIZES;
-BENCHMARK(BM_Prolong)->SIZES;
-BENCHMARK(BM_PlayNext)->SIZES;
-BENCHMARK(BM_ChunkBuild)->SIZES;
-BENCHMARK(BM_ChunkLoad)->SIZES;
-BENCHMARK(BM_ChunkReferenceMemcpy)->SIZES;
-BENCHMARK(BM_M3uWrite)->SIZES;
+#define SIZES_TO_1M Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_FilterTwoWords)->SIZES_TO_1M;
+BENCHMARK(BM_FilterReferenceScan)->SIZES_TO_1M;
+BENCHMARK(BM_SortByFileName)->SIZES_TO_1M;
+BENCHMARK(BM_SortByPath)->SIZES_TO_1M;
+BENCHMARK(BM_Shuffle)->SIZES_TO_1M;
+BENCHMARK(BM_Remove)->SIZES_TO_1M;
+BENCHMARK(BM_Prolong)->SIZES_TO_1M;
+BENCHMARK(BM_PlayNext)->SIZES_TO_1M;
+BENCHMARK(BM_ChunkBuild)->SIZES_TO_1M;
+BENCHMARK(BM_ChunkLoad)->SIZES_TO_1M;
+BENCHMARK(BM_ChunkReferenceMemcpy)->SIZES_TO_1M;
+BENCHMARK(BM_M3uWrite)->SIZES_TO_1M;
+// Reading touches the file system for every entry: 10k and 100k only.
 BENCHMARK(BM_M3uRead)->SIZES;
-BENCHMARK(BM_M3uParseInMemory)->SIZES;
+BENCHMARK(BM_M3uParseInMemory)->SIZES_TO_1M;
 BENCHMARK_MAIN();

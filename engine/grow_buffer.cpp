@@ -7,16 +7,35 @@ void initGrowBuffer(GrowBuffer* buffer, int32_t granularity) {
     *buffer = GrowBuffer{granularity, nullptr, 0, 0, 0};
 }
 
-static bool reallocateTo(GrowBuffer* b, int64_t target, int32_t n) {
+// A fresh block and a copy of the used bytes only; the old block stays
+// intact until the copy is made, so failure changes nothing.
+static bool reallocateTo(GrowBuffer* b, int64_t target) {
     if (target > INT32_MAX) return false;
     void* block = std::malloc(static_cast<size_t>(target));
     if (!block) return false;
-    int32_t keep = n < b->usedBytes ? n : b->usedBytes;
+    int32_t keep = b->usedBytes < target ? b->usedBytes : static_cast<int32_t>(target);
     if (b->data && keep > 0) std::memcpy(block, b->data, static_cast<size_t>(keep));
     std::free(b->data);
     b->data = block;
     b->allocatedBytes = static_cast<int32_t>(target);
     return true;
+}
+
+// Growth leaves a granularity step spare and at least doubles the block,
+// so n appends cost O(n) copies in all.
+static int64_t grownSize(const GrowBuffer* b, int32_t n) {
+    int64_t step = static_cast<int64_t>(n) + b->granularity;
+    int64_t geometric = static_cast<int64_t>(b->allocatedBytes) * 2;
+    int64_t target = step > geometric ? step : geometric;
+    // Near the 2 GB limit settle for the step alone.
+    return target > INT32_MAX ? step : target;
+}
+
+// Shrinking to the exact size only once a growth would not bring it back:
+// after a shrink the size must fall by three quarters again before the next.
+static bool farTooLarge(const GrowBuffer* b, int32_t n) {
+    int64_t idle = static_cast<int64_t>(b->allocatedBytes) - n;
+    return idle > 4 * static_cast<int64_t>(b->granularity) && static_cast<int64_t>(n) * 4 < b->allocatedBytes;
 }
 
 bool resize(GrowBuffer* b, int32_t n) {
@@ -31,16 +50,16 @@ bool resize(GrowBuffer* b, int32_t n) {
     }
     int64_t target;
     if (n > b->allocatedBytes) {
-        target = static_cast<int64_t>(n) + b->granularity;
-    } else if (static_cast<int64_t>(n) < static_cast<int64_t>(b->allocatedBytes) - 4 * static_cast<int64_t>(b->granularity)) {
-        target = n;  // more than 16384 bytes would lie idle
+        target = grownSize(b, n);
+    } else if (farTooLarge(b, n)) {
+        target = n;
     } else {
         b->usedBytes = n;
         return true;
     }
     if (target < b->minimumBytes) target = b->minimumBytes;
     if (target != b->allocatedBytes || !b->data) {
-        if (!reallocateTo(b, target, n)) return false;
+        if (!reallocateTo(b, target)) return false;
     }
     b->usedBytes = n;
     return true;

@@ -1,5 +1,8 @@
-// A growable heap block: grows in granularity steps and shrinks only when
-// more than four steps would lie idle, so queues that come and go stay cheap.
+// A growable heap block. It grows geometrically (at least doubling, never
+// by less than the granularity) so that appending is linear, and it
+// shrinks only when three quarters of the block and more than four
+// granularity steps would lie idle, so queues that come and go stay cheap
+// and a size that hovers around a boundary never reallocates back and forth.
 #pragma once
 #include <cstdint>
 

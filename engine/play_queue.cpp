@@ -31,6 +31,14 @@ bool setCount(PlayQueue* q, int32_t n) {
 }
 
 Item append(PlayQueue* q, Item item) {
+    GrowBuffer* b = &q->buffer;
+    // With room in the block no growth or shrink rule applies: loading a
+    // chunk appends once per item, so this is the common case.
+    if (b->data && b->usedBytes <= b->allocatedBytes - kEntry) {
+        static_cast<Item*>(b->data)[b->usedBytes / kEntry] = item;
+        b->usedBytes += kEntry;
+        return item;
+    }
     int32_t n = count(q);
     if (!setCount(q, n + 1)) return nullptr;
     entries(q)[n] = item;

@@ -1,41 +1,84 @@
 #!/usr/bin/env python3
-"""Reads Google Benchmark JSON (--benchmark_format=json) on stdin or from a
-file and prints, per case, the cost per item at each size, the ratio of the
-largest to the smallest size, and the ratio to its reference at equal size."""
+"""Reads Google Benchmark JSON (--benchmark_format=json) from the files named
+or stdin and prints, per case, the cost per item (or per frame) at each size,
+the ratio to its references at equal size, and how the whole operation's time
+grows per tenfold size (the worst step). Cases without a per-item counter
+are single operations: their whole time is shown. Render cases add the
+switch-block figures."""
 import json
+import math
 import sys
 from collections import defaultdict
 
-# case -> the reference measured beside it
+# case -> the references measured beside it, in the same run
 REFERENCES = {
-    "BM_FilterTwoWords": "BM_FilterReferenceScan",
-    "BM_ChunkBuild": "BM_ChunkReferenceMemcpy",
-    "BM_ChunkLoad": "BM_ChunkReferenceMemcpy",
-    "BM_ProcessReplacing": "BM_RenderReferenceLoop",
+    "BM_FilterTwoWords": ["BM_FilterReferenceScan"],
+    "BM_ChunkBuild": ["BM_ChunkReferenceMemcpy"],
+    "BM_ChunkLoad": ["BM_ChunkReferenceMemcpy"],
+    "BM_QueueAppend": ["BM_QueueReferenceVector"],
+    "BM_ProcessReplacing": ["BM_RenderReferenceLoop"],
+    "BM_SwitchingRender": ["BM_ConvertFloor", "BM_SourceThenConvert"],
+    "BM_SourceThenConvert": ["BM_ConvertFloor"],
+    "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
+RENDER_COUNTERS = ["vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
+
+
+def load(streams):
+    times = defaultdict(dict)  # case -> size -> seconds per item, or per operation
+    per_item = {}
+    extra = defaultdict(dict)  # case -> size -> counters
+    for stream in streams:
+        for b in json.load(stream)["benchmarks"]:
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name, _, rest = b["run_name"].partition("/")
+            size = rest.split("/")[0]
+            if not size.isdigit():
+                continue
+            per = b.get("per_item", b.get("per_frame"))
+            if per is None:
+                scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+                per = b["real_time"] * scale
+                per_item[name] = False
+            else:
+                per_item[name] = True
+            times[name][int(size)] = per
+            extra[name][int(size)] = {k: b[k] for k in RENDER_COUNTERS if k in b}
+    return times, per_item, extra
+
+
+def growth_per_tenfold(by_size, whole):
+    sizes = sorted(by_size)
+    worst = None
+    for a, b in zip(sizes, sizes[1:]):
+        ta, tb = whole(a), whole(b)
+        g = (tb / ta) ** (1 / math.log10(b / a)) if ta > 0 else float("inf")
+        worst = g if worst is None else max(worst, g)
+    return worst
 
 
 def main():
-    data = json.load(open(sys.argv[1]) if len(sys.argv) > 1 else sys.stdin)
-    times = defaultdict(dict)  # case -> size -> seconds per item
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-            continue
-        name, _, size = b["run_name"].partition("/")
-        per = b.get("per_item", b.get("per_frame"))
-        if per is not None and size.isdigit():
-            times[name][int(size)] = per
-    print(f"{'case':28} {'size':>8} {'ns/item':>10} {'vs ref':>8} {'big/small':>10}")
+    streams = [open(f) for f in sys.argv[1:]] or [sys.stdin]
+    times, per_item, extra = load(streams)
+    print(f"{'case':26} {'size':>8} {'ns/item':>11} {'vs refs':>14} {'x per 10x':>10}")
     for name, by_size in times.items():
         sizes = sorted(by_size)
+        whole = (lambda s: by_size[s] * s) if per_item[name] else (lambda s: by_size[s])
         for size in sizes:
-            ref = times.get(REFERENCES.get(name, ""), {}).get(size)
-            vs = f"{by_size[size] / ref:8.2f}" if ref else " " * 8
+            refs = [times.get(r, {}).get(size) for r in REFERENCES.get(name, [])]
+            vs = " / ".join(f"{by_size[size] / r:.2f}" for r in refs if r)
             growth = ""
             if size == sizes[-1] and len(sizes) > 1:
-                total = lambda s: by_size[s] * s  # whole-operation time
-                growth = f"{total(sizes[-1]) / total(sizes[0]):10.1f}"
-            print(f"{name:28} {size:8d} {by_size[size] * 1e9:10.2f} {vs} {growth:>10}")
+                growth = f"{growth_per_tenfold(by_size, whole):10.1f}"
+            unit = "" if per_item[name] else " op"
+            print(f"{name:26} {size:8d} {by_size[size] * 1e9:11.2f}{unit:3} {vs:>11} {growth:>10}")
+    rows = [(n, s, c) for n, by in extra.items() for s, c in sorted(by.items()) if c]
+    if rows:
+        print()
+        print(f"{'render case':26} {'frames':>8} " + " ".join(f"{k:>16}" for k in RENDER_COUNTERS))
+        for name, size, c in rows:
+            print(f"{name:26} {size:8d} " + " ".join(f"{c.get(k, float('nan')):16.2f}" for k in RENDER_COUNTERS))
 
 
 if __name__ == "__main__":

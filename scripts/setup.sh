@@ -6,6 +6,16 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
           librsvg2-bin sox)
 
+# Debian's source archive: scripts/bench.sh builds Google Benchmark from its
+# Debian sources with MinGW, for which Debian ships no build.
+src_list=/etc/apt/sources.list.d/sembro-deb-src.sources
+if [ ! -f "$src_list" ] && { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }; then
+  s=""; [ "$(id -u)" -ne 0 ] && s=sudo
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+    $s tee "$src_list" >/dev/null
+  $s apt-get update -qq
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds every configuration and runs all tests: native (ASan + UBSan),
-# ThreadSanitizer, libFuzzer targets, and the 32-bit Windows build under Wine.
+# ThreadSanitizer, libFuzzer targets, and the 32-bit Windows build under Wine;
+# then short benchmark runs (scripts/bench.sh --quick).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
@@ -37,3 +38,6 @@ run win32
 
 echo "== torture (ten seeds, quick rounds)"
 scripts/torture.sh --quick
+
+echo "== bench (quick: a few cases, 32-bit under Wine and native)"
+scripts/bench.sh --quick

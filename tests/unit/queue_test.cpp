@@ -7,18 +7,21 @@
 #include "engine/play_queue.h"
 #include "support/fake_host.h"
 
-TEST(GrowBuffer, GrowsWithSpareStepAndShrinksOnlyPastFourSteps) {
+TEST(GrowBuffer, DoublesOrGrowsAStepAndShrinksOnlyWhenMostLiesIdle) {
     struct Step {
         int32_t n;
         int32_t allocated;
     } steps[] = {
-        {4, 4100},       // grows to N + granularity
-        {4100, 4100},    // fits exactly
-        {4101, 8197},    // one more byte grows again
-        {100, 8197},     // idle bytes 8097 <= 16384: kept
-        {20000, 24096},  // growth
-        {7000, 7000},    // 17096 bytes would lie idle: shrinks to the exact size
-        {0, 0},          // empty frees the block
+        {4, 4100},        // first growth: N + granularity
+        {4100, 4100},     // fits exactly
+        {4101, 8200},     // doubles: more than a step spare
+        {100, 8200},      // idle bytes 8100 <= 16384: kept
+        {20000, 24096},   // a step spare is more than doubling
+        {24097, 48192},   // doubles
+        {13000, 48192},   // 35192 idle, but not three quarters: kept
+        {12000, 12000},   // three quarters and over 16384 idle: exact size
+        {12001, 24000},   // doubles again
+        {0, 0},           // empty frees the block
     };
     GrowBuffer b;
     initGrowBuffer(&b);
@@ -30,6 +33,42 @@ TEST(GrowBuffer, GrowsWithSpareStepAndShrinksOnlyPastFourSteps) {
     EXPECT_EQ(b.data, nullptr);
 }
 
+TEST(GrowBuffer, AMillionAppendsReallocateFewTimes) {
+    GrowBuffer b;
+    initGrowBuffer(&b);
+    int32_t reallocations = 0, last = 0;
+    for (int32_t i = 0; i < 1000000; ++i) {
+        ASSERT_TRUE(appendBytes(&b, &i, 4));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+    }
+    EXPECT_LE(reallocations, 30);  // a fixed step would take about 1,000
+    EXPECT_EQ(static_cast<int32_t*>(b.data)[999999], 999999);
+    // Removing one by one shrinks a few times only, and never below the used size.
+    reallocations = 0;
+    for (int32_t n = 1000000; n > 0; --n) {
+        ASSERT_TRUE(resize(&b, (n - 1) * 4));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+        ASSERT_GE(b.allocatedBytes, b.usedBytes);
+    }
+    EXPECT_LE(reallocations, 12);
+    EXPECT_EQ(b.data, nullptr);
+}
+
+TEST(GrowBuffer, SizeHoveringAfterAShrinkReallocatesOnce) {
+    GrowBuffer b;
+    initGrowBuffer(&b);
+    ASSERT_TRUE(resize(&b, 36145));
+    ASSERT_TRUE(resize(&b, 8000));
+    ASSERT_EQ(b.allocatedBytes, 8000);  // shrunk to the exact size
+    int32_t reallocations = 0, last = b.allocatedBytes;
+    for (int32_t k = 0; k < 100; ++k) {
+        ASSERT_TRUE(resize(&b, 8000 + (k & 1) * 8));
+        if (b.allocatedBytes != last) ++reallocations, last = b.allocatedBytes;
+    }
+    EXPECT_EQ(reallocations, 1);  // the first step past the end grows; nothing shrinks it back
+    releaseGrowBuffer(&b);
+}
+
 TEST(GrowBuffer, KeepsContentsAcrossReallocation) {
     GrowBuffer b;
     initGrowBuffer(&b);
@@ -38,9 +77,9 @@ TEST(GrowBuffer, KeepsContentsAcrossReallocation) {
         ASSERT_TRUE(appendBytes(&b, &v, 1));
     }
     for (int i = 0; i < 10000; ++i) ASSERT_EQ(static_cast<uint8_t*>(b.data)[i], uint8_t(i));
-    EXPECT_EQ(b.allocatedBytes, 12291);  // grew at 1, 4098 and 8195 bytes
-    ASSERT_TRUE(resize(&b, 10));         // 12281 idle bytes: not over 16384, kept
-    EXPECT_EQ(b.allocatedBytes, 12291);
+    EXPECT_EQ(b.allocatedBytes, 16388);  // grew at 1, 4098 and 8195 bytes
+    ASSERT_TRUE(resize(&b, 10));         // 16378 idle bytes: not over 16384, kept
+    EXPECT_EQ(b.allocatedBytes, 16388);
     EXPECT_FALSE(resize(&b, -1));
     releaseGrowBuffer(&b);
 }
