@@ -85,9 +85,13 @@ private:
 
 }  // namespace
 
+// The host's audio thread never waits for the disk; a render that runs the
+// plug-in on its own thread is offline and may.
+bool hostReadsMayWait() { return !onAudioThread(); }
+
 MediaSource* openTrackedSource(const char* path) {
     std::string whyNot;
-    MediaSource* inner = openWavSource(path, &whyNot);
+    MediaSource* inner = openWavSource(path, hostReadsMayWait, &whyNot);
     if (!inner) {
         std::fprintf(stderr, "standin-host: cannot play %s: %s\n", path ? path : "(null)", whyNot.c_str());
         return nullptr;
