@@ -56,5 +56,7 @@ for mode in "" --deterministic; do
     ended=$(date +%s.%N)
     python3 -c "import sys; w = float(sys.argv[2]) - float(sys.argv[1]); print('%-16s %6.1f s of audio in %5.2f s: %5.0f x real time' % (sys.argv[4] or 'audio thread', float(sys.argv[3]), w, float(sys.argv[3]) / w))" \
         "$began" "$ended" "$total" "${mode#--}"
+    # The items never fall silent, so any stretch of zeros is a late read.
+    python3 -c "import sys; d = open('speed.wav', 'rb').read(); print('  silent stretches of 512 frames or more:', d[100:].count(bytes(4096)))"
 done
 rm -f speed.wav
