@@ -87,7 +87,7 @@ private:
 
 // The host's audio thread never waits for the disk; a render that runs the
 // plug-in on its own thread is offline and may.
-bool hostReadsMayWait() { return !onAudioThread(); }
+static bool hostReadsMayWait() { return !onAudioThread(); }
 
 MediaSource* openTrackedSource(const char* path) {
     std::string whyNot;

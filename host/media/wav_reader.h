@@ -1,9 +1,11 @@
-// RIFF/WAVE decoding from a byte buffer, for the stand-in host's sources.
+// RIFF/WAVE decoding, for the stand-in host's sources: the header of a file
+// or buffer, its frames as they are read, or a whole buffer at once.
 //
 // Formats: integer PCM of 8 (unsigned), 16, 24 and 32 bits, IEEE float of
 // 32 and 64 bits, either as plain format tags (1, 3) or as
 // WAVE_FORMAT_EXTENSIBLE with the PCM or float subformat; 1 to 64 channels;
-// 1 to 1,000,000 frames per second; at most kMaxClipFrames frames.
+// 1 to 1,000,000 frames per second; any length (at most kMaxClipFrames
+// frames when decoded whole).
 //
 // Stereo policy: a mono file plays on both channels; a stereo file as it is;
 // a file with more channels plays its first two. In every standard layout
