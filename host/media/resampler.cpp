@@ -201,10 +201,20 @@ const ResampleFilter* buildResampleFilter(const RateGrid& g) {
         f->rate = g.rate;
         f->taps = g.taps;
         for (int32_t k = 0; k < tableRows(g); ++k) computeRow(g, double(k) / double(g.phases), f->rows + size_t(k) * g.taps);
-        slot.store(f, std::memory_order_release);  // tables live as long as the process
+        slot.store(f, std::memory_order_release);
         return f;
     }
     return nullptr;
+}
+
+void releaseResampleFilters() {
+    std::lock_guard<std::mutex> hold(filterBuildLock);
+    for (std::atomic<const ResampleFilter*>& slot : filterSlots) {
+        const ResampleFilter* f = slot.exchange(nullptr);
+        if (!f) break;
+        std::free(f->rows);
+        delete f;
+    }
 }
 
 namespace {

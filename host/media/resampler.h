@@ -14,9 +14,10 @@
 // so that DC passes at unit gain: tone errors near -95 dB, at least 86 dB of
 // stopband from the lower Nyquist frequency on. The filter's width is capped
 // at kMaxKernelHalfWidth clip frames, so that extreme ratios stay cheap (they
-// then alias). The coefficients of each rate pair are computed once per
-// process into a polyphase table; until a table exists, a read computes the
-// same coefficients on the spot, giving the same samples more slowly.
+// then alias). The coefficients of each rate pair are computed once into a
+// polyphase table, kept while any stream is open; until a table exists, a
+// read computes the same coefficients on the spot, giving the same samples
+// more slowly.
 //
 // Reads run on the audio thread: no allocation, locking or I/O there.
 // Building a table allocates and takes a lock (user-interface or reader
@@ -69,6 +70,9 @@ const ResampleFilter* findResampleFilter(const RateGrid& grid);
 // Builds the table (or finds it). Null when the process holds as many
 // tables as it keeps. Not on the audio thread.
 const ResampleFilter* buildResampleFilter(const RateGrid& grid);
+// Frees every table. Only while no read can be using one: the streams
+// call it when the last of them closes.
+void releaseResampleFilters();
 
 // Writes output frames n0, n0 + 1, ... into out (interleaved stereo) while
 // their taps lie before limitFrame, at most count; returns how many. The

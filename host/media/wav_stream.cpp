@@ -279,8 +279,8 @@ void closeWavStream(WavStream* s) {
     if (!s) return;
     if (s->registered) unregisterStream(s);
     if (s->ring && s->raw) {
-        openStreams.fetch_sub(1);
         bufferBytes.fetch_sub(int64_t(wavStreamBufferBytes(s)));
+        if (openStreams.fetch_sub(1) == 1) releaseResampleFilters();  // no read can hold a table now
     }
     closeMediaBytes(&s->bytes);
     std::free(s->ring);
