@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
-          clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick)
+          clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick python3)
 
 missing=()
 for p in "${packages[@]}"; do
