@@ -85,9 +85,9 @@ private:
 
 }  // namespace
 
-// The host's audio thread never waits for the disk; a render that runs the
-// plug-in on its own thread is offline and may.
-static bool hostReadsMayWait() { return !onAudioThread(); }
+// The host's audio thread waits for the disk only in an offline render; a
+// render that runs the plug-in on the user-interface thread always may.
+static bool hostReadsMayWait() { return offlineRender() || !onAudioThread(); }
 
 MediaSource* openTrackedSource(const char* path) {
     std::string whyNot;

@@ -38,6 +38,7 @@ std::atomic<int64_t> silentFrames{0}, windowMoves{0};
 std::atomic<int32_t> openStreams{0};
 std::atomic<int64_t> bufferBytes{0};
 std::atomic<double> lastOutputRate{0};
+std::atomic<bool> offline{false};
 
 }  // namespace
 
@@ -341,5 +342,8 @@ WavStreamStats wavStreamStats() {
     stats.bufferBytes = bufferBytes.load();
     return stats;
 }
+
+void setOfflineRender(bool on) { offline.store(on); }
+bool offlineRender() { return offline.load(std::memory_order_relaxed); }
 
 void holdWavReader(bool held) { reader().held.store(held); }

@@ -57,5 +57,11 @@ struct WavStreamStats {
 };
 WavStreamStats wavStreamStats();
 
+// A host that renders faster than real time, with no device waiting for
+// its blocks, may let its audio thread wait for the disk too (false until
+// set; the host's read rule asks it).
+void setOfflineRender(bool offline);
+bool offlineRender();
+
 // Tests: while held, the reader thread fills nothing.
 void holdWavReader(bool held);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/media/resampler.h"
@@ -204,6 +207,87 @@ TEST(Resampler, AttenuatesTonesAboveTheNewNyquist) {
         double db = 20 * std::log10(rms / (0.5 / std::sqrt(2.0)));
         EXPECT_LT(db, -86) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A linear window holding the whole clip and its silent pads, as no ring
+// wraps: the oracle for the reads below.
+std::vector<double> wholeWindow(const std::vector<double>& interleaved, int64_t frames) {
+    std::vector<double> window(size_t(frames + 2 * kClipPadFrames + kMaxTaps) * 2, 0.0);
+    std::copy(interleaved.begin(), interleaved.end(), window.begin() + 2 * kClipPadFrames);
+    return window;
+}
+
+// Reads before a rate pair's table exists compute its coefficients on the
+// spot; they must give the very samples that the table gives later.
+TEST(Resampler, TableAndOnTheSpotCoefficientsAgreeToTheBit) {
+    const int64_t frames = 3000;
+    std::vector<double> samples;
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.push_back(noiseLike(i));
+        samples.push_back(ramp(i));
+    }
+    std::vector<double> window = wholeWindow(samples, frames);
+    FrameRing ring{window.data(), frames + 2 * kClipPadFrames};
+    struct Case {
+        double from, to;
+    } cases[] = {{48000, 44100}, {44100, 48000}, {96000, 8000}, {44100, 44100.5}, {8000, 44099.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        RateGrid grid;
+        ASSERT_TRUE(makeRateGrid(c.from, c.to, &grid));
+        const ResampleFilter* table = buildResampleFilter(grid);
+        ASSERT_NE(table, nullptr);
+        int32_t count = int32_t(std::min<int64_t>(gridLength(grid, frames), 1500));
+        std::vector<double> spot(2 * size_t(count)), tabled(2 * size_t(count));
+        int64_t limit = frames + kClipPadFrames;
+        ASSERT_EQ(readGridFrames(grid, nullptr, ring, 0, count, limit, spot.data()), count);
+        ASSERT_EQ(readGridFrames(grid, table, ring, 0, count, limit, tabled.data()), count);
+        for (size_t i = 0; i < spot.size(); ++i) ASSERT_EQ(spot[i], tabled[i]) << i;
+    }
+}
+
+// A file several windows long, read through the window as it refills and
+// wraps, gives what one read over the whole clip gives.
+TEST(Resampler, StreamedReadsOfALongFileMatchOneWholeWindow) {
+    const uint32_t clipRate = 48000;
+    const int64_t frames = 20 * clipRate;
+    std::vector<double> samples;
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.push_back(0.5 * noiseLike(i));
+        samples.push_back(0.5 * ramp(i));
+    }
+    WavLayout layout;
+    layout.isFloat = true;
+    layout.bits = 64;
+    layout.rate = clipRate;
+    const char* path = "media_test_streamed.wav";
+    std::string why;
+    ASSERT_TRUE(writeWavFile(path, layout, samples.data(), frames, &why)) << why;
+    MediaSource* source = openWavSource(path, &why);
+    ASSERT_NE(source, nullptr) << why;
+    std::vector<double> streamed, block(2 * 512);
+    double t = 0;
+    for (int32_t done = 512; done == 512;) {
+        done = read(source, t, 44100, block.data(), 512);
+        streamed.insert(streamed.end(), block.begin(), block.begin() + 2 * done);
+        t += done / 44100.0;
+    }
+    source->destroy();
+    std::remove(path);
+
+    RateGrid grid;
+    ASSERT_TRUE(makeRateGrid(clipRate, 44100, &grid));
+    std::vector<double> window = wholeWindow(samples, frames);
+    FrameRing ring{window.data(), frames + 2 * kClipPadFrames};
+    std::vector<double> whole(2 * size_t(gridLength(grid, frames)));
+    ASSERT_EQ(streamed.size(), whole.size());
+    readGridFrames(grid, buildResampleFilter(grid), ring, 0, int32_t(whole.size() / 2), frames + kClipPadFrames,
+                   whole.data());
+    for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(streamed[i], whole[i]) << "sample " << i;
 }
 
 }  // namespace
