@@ -70,6 +70,7 @@ struct WavStream {
     int64_t tail = 0;
     RateGrid grid;
     const ResampleFilter* filter = nullptr;
+    int64_t spotFrames = 0;  // frames filtered without a table at this rate
 };
 
 namespace {
@@ -223,6 +224,8 @@ int64_t readableLimit(WavStream* s) {
     return genOf(h) == s->gen ? frameOf(h) : s->streamStart;
 }
 
+int64_t worthATable(const RateGrid& grid) { return grid.exact ? grid.phases : grid.phases / 2; }
+
 void fillUntil(WavStream* s, int64_t needEnd) {
     std::lock_guard<std::mutex> hold(s->fillLock);
     while (readableLimit(s) < needEnd)
@@ -247,7 +250,7 @@ WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWai
     int64_t window = std::clamp<int64_t>(int64_t(std::ceil(kWindowSeconds * header.rate)), kMinWindowFrames, kMaxWindowFrames);
     s->capacity = std::min(window, s->streamEnd - s->streamStart);
     s->resident = s->capacity == s->streamEnd - s->streamStart;
-    s->rawFrames = std::max<int64_t>(1, std::min<int64_t>(kFillFrames, int64_t(kRawBytes) / header.blockAlign));
+    s->rawFrames = std::max<int64_t>(1, std::min({kFillFrames, int64_t(kRawBytes) / header.blockAlign, header.frames}));
     s->ring = static_cast<double*>(std::malloc(size_t(s->capacity + kMaxTaps) * 2 * sizeof(double)));
     s->raw = static_cast<uint8_t*>(std::malloc(size_t(s->rawFrames) * size_t(header.blockAlign)));
     if (!s->ring || !s->raw) {
@@ -268,7 +271,9 @@ WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWai
     // of this item already has it.
     RateGrid grid;
     double rate = lastOutputRate.load();
-    if (rate != 0 && makeRateGrid(header.rate, rate, &grid)) buildResampleFilter(grid);
+    if (rate != 0 && makeRateGrid(header.rate, rate, &grid) && !grid.equal &&
+        gridLength(grid, header.frames) >= worthATable(grid))
+        buildResampleFilter(grid);
     openStreams.fetch_add(1);
     bufferBytes.fetch_add(int64_t(wavStreamBufferBytes(s)));
     s->registered = !s->resident;
@@ -294,6 +299,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
     if (s->grid.rate != rate) {
         if (!makeRateGrid(s->header.rate, rate, &s->grid)) return 0;
         s->filter = nullptr;
+        s->spotFrames = 0;
     }
     int64_t n0 = firstFrame(startSeconds, rate);
     int64_t total = gridLength(s->grid, s->clipFrames);
@@ -304,8 +310,11 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
     bool mayWait = !s->readsMayWait || s->readsMayWait();
     if (!grid.equal && !s->filter) {
         s->filter = findResampleFilter(grid);
-        if (!s->filter && mayWait) s->filter = buildResampleFilter(grid);
-        if (!s->filter) s->filterWanted.store(rate);
+        // A table costs about as much as filtering one frame per row on the
+        // spot: worth building once that many frames have been read.
+        if (!s->filter && mayWait && s->spotFrames >= worthATable(grid)) s->filter = buildResampleFilter(grid);
+        if (!s->filter && !mayWait) s->filterWanted.store(rate);
+        if (!s->filter) s->spotFrames += count;
     }
     const FrameRing ring{s->ring, s->capacity};
     const int64_t reach = grid.equal ? 1 : grid.taps;
