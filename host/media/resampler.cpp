@@ -69,9 +69,15 @@ int64_t gcd(int64_t a, int64_t b) {
 
 // The coefficients for a position `fraction` past a clip frame, tap t
 // weighing the frame halfTaps - 1 - t before it; normalised so that they sum
-// to one. Table rows and on-the-spot reads both come from here, so they agree
-// to the bit.
-__attribute__((noinline)) void computeRow(const RateGrid& g, double fraction, double* row) {
+// to one. Table rows and on-the-spot reads both come from this one body of
+// code, never inlined or cloned, so they agree to the bit even where
+// intermediates carry extra precision (x87).
+#if defined(__clang__)
+#define SINGLE_BODY __attribute__((noinline))
+#else
+#define SINGLE_BODY __attribute__((noipa))
+#endif
+SINGLE_BODY void computeRow(const RateGrid& g, double fraction, double* row) {
     double weights = 0;
     double step = kPi * g.cutoff;
     for (int32_t t = 0; t < g.taps; ++t) {

@@ -214,7 +214,7 @@ TEST(LargeFiles, FilesOver2GiBOpenAndReadToTheEnd) {
     ASSERT_NE(one, nullptr) << why;
     MediaSource* two = openWavSource(path, &why);
     ASSERT_NE(two, nullptr) << why;
-    EXPECT_EQ(one->lengthSeconds(), double(frames) / 44100);
+    EXPECT_DOUBLE_EQ(one->lengthSeconds(), double(frames) / 44100);
     EXPECT_LT(wavStreamStats().bufferBytes, 2 * 6 * 1000 * 1000) << "about 8 s each, not 4.5 hours";
     std::vector<double> out;
     ASSERT_EQ(readAt(one, double(marked) / 44100, 44100, &out, 100), 100);
