@@ -13,7 +13,8 @@ struct MediaBytes {
 };
 
 // Opens a file for reading. False, with a reason: "a folder", "no such
-// file", "cannot open: ..." as the system says, "cannot find its size".
+// file", "no such folder", "not a regular file", or "cannot open: ..." as
+// the system says.
 bool openMediaFile(const char* path, MediaBytes* bytes, std::string* whyNot);
 
 // A copy of size bytes; false when memory cannot be had.
