@@ -116,6 +116,14 @@ TEST(WavSource, OpensFilesOnDisk) {
     layout.rate = 22050;
     std::string why;
     ASSERT_TRUE(writeWavFile(path, layout, samples, 3, &why)) << why;
+    WavHeader header;
+    ASSERT_TRUE(probeWavFile(path, &header, &why)) << why;
+    EXPECT_EQ(header.rate, 22050u);
+    EXPECT_EQ(header.bits, 24);
+    EXPECT_EQ(header.frames, 3);
+    EXPECT_FALSE(probeWavFile(".", &header, &why));
+    EXPECT_EQ(why, "a folder");
+    EXPECT_EQ(liveWavSourceCount(), 0) << "a probe opens no source";
     MediaSource* s = openWavSource(path, &why);
     ASSERT_NE(s, nullptr) << why;
     EXPECT_EQ(liveWavSourceCount(), 1);
