@@ -85,9 +85,13 @@ private:
 
 }  // namespace
 
+// The host's audio thread waits for the disk only in an offline render; a
+// render that runs the plug-in on the user-interface thread always may.
+static bool hostReadsMayWait() { return offlineRender() || !onAudioThread(); }
+
 MediaSource* openTrackedSource(const char* path) {
     std::string whyNot;
-    MediaSource* inner = openWavSource(path, &whyNot);
+    MediaSource* inner = openWavSource(path, hostReadsMayWait, &whyNot);
     if (!inner) {
         std::fprintf(stderr, "standin-host: cannot play %s: %s\n", path ? path : "(null)", whyNot.c_str());
         return nullptr;

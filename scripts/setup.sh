@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
-          librsvg2-bin sox)
+          librsvg2-bin sox python3)
 
 # Debian's source archive: scripts/bench.sh builds Google Benchmark from its
 # Debian sources with MinGW, for which Debian ships no build.

@@ -13,17 +13,10 @@ constexpr uint16_t kTagExtensible = 0xFFFE;
 const uint8_t kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-struct WavFormat {
-    uint16_t tag = 0;  // kTagPcm or kTagFloat once resolved
-    int32_t channels = 0;
-    uint32_t rate = 0;
-    int32_t blockAlign = 0;
-    int32_t bits = 0;
-};
-
 struct Span {
-    const uint8_t* data = nullptr;
+    uint64_t offset = 0;
     uint64_t size = 0;
+    bool found = false;
     bool clipped = false;  // the chunk's declared size ran past the end
 };
 
@@ -35,26 +28,27 @@ bool fail(std::string* whyNot, const char* reason) {
     return false;
 }
 
-bool resolveExtensible(Span fmt, WavFormat* format, std::string* whyNot) {
-    if (fmt.size < 40) return fail(whyNot, "extensible fmt chunk shorter than 40 bytes");
-    if (le16(fmt.data + 16) < 22) return fail(whyNot, "extensible fmt extension shorter than 22 bytes");
-    int32_t validBits = le16(fmt.data + 18);
+bool resolveExtensible(const uint8_t* fmt, uint64_t size, WavHeader* format, std::string* whyNot) {
+    if (size < 40) return fail(whyNot, "extensible fmt chunk shorter than 40 bytes");
+    if (le16(fmt + 16) < 22) return fail(whyNot, "extensible fmt extension shorter than 22 bytes");
+    int32_t validBits = le16(fmt + 18);
     if (validBits > format->bits) return fail(whyNot, "more valid bits than bits per sample");
-    const uint8_t* guid = fmt.data + 24;
+    const uint8_t* guid = fmt + 24;
     if (std::memcmp(guid + 2, kSubformatTail, sizeof kSubformatTail) != 0)
         return fail(whyNot, "unknown extensible subformat");
     format->tag = le16(guid);
     return true;
 }
 
-bool parseFormat(Span fmt, WavFormat* format, std::string* whyNot) {
-    if (fmt.size < 16) return fail(whyNot, "fmt chunk shorter than 16 bytes");
-    format->tag = le16(fmt.data);
-    format->channels = le16(fmt.data + 2);
-    format->rate = le32(fmt.data + 4);
-    format->blockAlign = le16(fmt.data + 12);
-    format->bits = le16(fmt.data + 14);
-    if (format->tag == kTagExtensible && !resolveExtensible(fmt, format, whyNot)) return false;
+// fmt holds the first min(size, 40) bytes of the chunk.
+bool parseFormat(const uint8_t* fmt, uint64_t size, WavHeader* format, std::string* whyNot) {
+    if (size < 16) return fail(whyNot, "fmt chunk shorter than 16 bytes");
+    format->tag = le16(fmt);
+    format->channels = le16(fmt + 2);
+    format->rate = le32(fmt + 4);
+    format->blockAlign = le16(fmt + 12);
+    format->bits = le16(fmt + 14);
+    if (format->tag == kTagExtensible && !resolveExtensible(fmt, size, format, whyNot)) return false;
     if (format->tag != kTagPcm && format->tag != kTagFloat) return fail(whyNot, "not PCM or float samples");
     if (format->channels == 0) return fail(whyNot, "zero channels");
     if (format->channels > kMaxWavChannels) return fail(whyNot, "more than 64 channels");
@@ -69,32 +63,37 @@ bool parseFormat(Span fmt, WavFormat* format, std::string* whyNot) {
     return true;
 }
 
-// Finds the fmt and data chunks. The data chunk may run past the end.
-bool findChunks(const uint8_t* bytes, size_t size, Span* fmt, Span* data, std::string* whyNot) {
-    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+// Finds the fmt and data chunks by their headers alone; the data chunk may
+// run past the end.
+bool findChunks(MediaBytes* bytes, Span* fmt, Span* data, std::string* whyNot) {
+    uint8_t head[12];
+    if (readMediaBytes(bytes, 0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
         return fail(whyNot, "not a RIFF/WAVE file");
-    uint64_t riffEnd = 8 + uint64_t(le32(bytes + 4));
+    uint64_t riffEnd = 8 + uint64_t(le32(head + 4));
     if (riffEnd < 12) return fail(whyNot, "RIFF size too small");
-    uint64_t end = riffEnd < size ? riffEnd : size;
+    uint64_t end = riffEnd < bytes->size ? riffEnd : bytes->size;
     uint64_t pos = 12;
-    while (pos + 8 <= end) {
-        const uint8_t* header = bytes + pos;
+    for (int32_t chunks = 0; pos + 8 <= end; ++chunks) {
+        if (chunks == kMaxWavChunks) return fail(whyNot, "more than 4,096 chunks");
+        uint8_t header[8];
+        if (readMediaBytes(bytes, pos, header, 8) != 8) return fail(whyNot, "cannot read the file");
         uint64_t chunkSize = le32(header + 4);
         uint64_t body = pos + 8;
         uint64_t available = end - body;
         if (std::memcmp(header, "fmt ", 4) == 0) {
-            if (fmt->data) return fail(whyNot, "two fmt chunks");
+            if (fmt->found) return fail(whyNot, "two fmt chunks");
             if (chunkSize > available) return fail(whyNot, "fmt chunk runs past the end");
-            *fmt = Span{bytes + body, chunkSize};
+            *fmt = Span{body, chunkSize, true, false};
         } else if (std::memcmp(header, "data", 4) == 0) {
-            if (data->data) return fail(whyNot, "two data chunks");
-            *data = Span{bytes + body, chunkSize < available ? chunkSize : available, chunkSize > available};
+            if (data->found) return fail(whyNot, "two data chunks");
+            *data = Span{body, chunkSize < available ? chunkSize : available, true, chunkSize > available};
         }
         // Chunks are padded to an even size.
         pos = body + chunkSize + (chunkSize & 1);
     }
-    if (!fmt->data) return fail(whyNot, "no fmt chunk");
-    if (!data->data) return fail(whyNot, "no data chunk");
+    if (!fmt->found) return fail(whyNot, "no fmt chunk");
+    if (!data->found) return fail(whyNot, "no data chunk");
     return true;
 }
 
@@ -105,7 +104,7 @@ double boundedFloat(double v) {
     return v > kMaxFloatSample ? kMaxFloatSample : v < -kMaxFloatSample ? -kMaxFloatSample : v;
 }
 
-double decodeSample(const uint8_t* p, const WavFormat& format) {
+double decodeSample(const uint8_t* p, const WavHeader& format) {
     if (format.tag == kTagFloat) {
         if (format.bits == 32) {
             uint32_t u = le32(p);
@@ -126,33 +125,54 @@ double decodeSample(const uint8_t* p, const WavFormat& format) {
     }
 }
 
-void decodeFrames(Span data, const WavFormat& format, StereoClip* clip) {
-    int32_t bytesPerSample = format.bits / 8;
-    bool mono = format.channels == 1;
-    for (int64_t i = 0; i < clip->frames; ++i) {
-        const uint8_t* frame = data.data + i * format.blockAlign;
-        clip->left[i] = decodeSample(frame, format);
-        if (!mono) clip->right[i] = decodeSample(frame + bytesPerSample, format);
-    }
+}  // namespace
+
+bool readWavHeader(MediaBytes* bytes, WavHeader* header, std::string* whyNot) {
+    *header = WavHeader{};
+    Span fmt, data;
+    if (!findChunks(bytes, &fmt, &data, whyNot)) return false;
+    uint8_t fmtBytes[40] = {};
+    size_t fmtSize = fmt.size < sizeof fmtBytes ? size_t(fmt.size) : sizeof fmtBytes;
+    if (readMediaBytes(bytes, fmt.offset, fmtBytes, fmtSize) != fmtSize) return fail(whyNot, "cannot read the file");
+    if (!parseFormat(fmtBytes, fmt.size, header, whyNot)) return false;
+    header->dataOffset = data.offset;
+    header->frames = int64_t(data.size / uint64_t(header->blockAlign));
+    // Clipped by the file's end, or ending inside a frame: whole frames are kept.
+    header->truncated = data.clipped || data.size % uint64_t(header->blockAlign) != 0;
+    return true;
 }
 
-}  // namespace
+void decodeWavFrames(const uint8_t* raw, int64_t frames, const WavHeader& format, double* stereo) {
+    int32_t bytesPerSample = format.bits / 8;
+    bool mono = format.channels == 1;
+    for (int64_t i = 0; i < frames; ++i) {
+        const uint8_t* frame = raw + i * format.blockAlign;
+        double left = decodeSample(frame, format);
+        stereo[2 * i] = left;
+        stereo[2 * i + 1] = mono ? left : decodeSample(frame + bytesPerSample, format);
+    }
+}
 
 bool decodeWav(const uint8_t* bytes, size_t size, StereoClip* clip, std::string* whyNot) {
     releaseClip(clip);
     *clip = StereoClip{};
-    Span fmt, data;
-    WavFormat format;
     if (!bytes && size) return fail(whyNot, "no bytes");
-    if (!findChunks(bytes, size, &fmt, &data, whyNot)) return false;
-    if (!parseFormat(fmt, &format, whyNot)) return false;
-    int64_t frames = int64_t(data.size / uint64_t(format.blockAlign));
-    if (frames > kMaxClipFrames) return fail(whyNot, "longer than 2^26 frames");
-    if (!allocateClip(clip, frames, format.channels == 1)) return fail(whyNot, "out of memory");
-    clip->rate = format.rate;
-    clip->fileChannels = format.channels;
-    // Clipped by the file's end, or ending inside a frame: whole frames are kept.
-    clip->truncated = data.clipped || data.size % uint64_t(format.blockAlign) != 0;
-    decodeFrames(data, format, clip);
+    MediaBytes view;
+    view.memory = bytes;
+    view.size = size;
+    WavHeader header;
+    if (!readWavHeader(&view, &header, whyNot)) return false;
+    if (header.frames > kMaxClipFrames) return fail(whyNot, "longer than 2^26 frames");
+    bool mono = header.channels == 1;
+    if (!allocateClip(clip, header.frames, mono)) return fail(whyNot, "out of memory");
+    clip->rate = header.rate;
+    clip->fileChannels = header.channels;
+    clip->truncated = header.truncated;
+    int32_t bytesPerSample = header.bits / 8;
+    for (int64_t i = 0; i < clip->frames; ++i) {
+        const uint8_t* frame = bytes + header.dataOffset + uint64_t(i) * uint64_t(header.blockAlign);
+        clip->left[i] = decodeSample(frame, header);
+        if (!mono) clip->right[i] = decodeSample(frame + bytesPerSample, header);
+    }
     return true;
 }

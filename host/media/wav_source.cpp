@@ -9,12 +9,11 @@
 #include <mutex>
 #include <new>
 
-#include "host/media/resampler.h"
+#include "host/media/media_file.h"
 #include "host/media/wav_reader.h"
+#include "host/media/wav_stream.h"
 
 namespace {
-
-constexpr long kMaxFileBytes = 1L << 30;
 
 std::atomic<int32_t> liveSources{0};
 std::atomic<SourceMisuseFn> misuseHandler{nullptr};
@@ -33,14 +32,18 @@ bool reportMisuse(const char* what) {
 
 class WavSource final : public MediaSource {
 public:
-    StereoClip clip;
+    WavStream* stream = nullptr;
+    int32_t fileChannels = 0;
+    double rate = 0;
     SourceState state = SourceState::live;
     WavSource* nextTombstone = nullptr;
 
     void destroy() override;
-    int32_t channelCount() override { return usable("channelCount after destroy") ? clip.fileChannels : 0; }
-    double nativeRate() override { return usable("nativeRate after destroy") ? clip.rate : 0; }
-    double lengthSeconds() override { return usable("lengthSeconds after destroy") ? double(clip.frames) / clip.rate : 0; }
+    int32_t channelCount() override { return usable("channelCount after destroy") ? fileChannels : 0; }
+    double nativeRate() override { return usable("nativeRate after destroy") ? rate : 0; }
+    double lengthSeconds() override {
+        return usable("lengthSeconds after destroy") ? double(wavStreamFrames(stream)) / rate : 0;
+    }
     void readBlock(SourceBlock* block) override;
 
 private:
@@ -50,7 +53,8 @@ private:
 
 void WavSource::destroy() {
     if (!usable("destroy twice")) return;
-    releaseClip(&clip);
+    closeWavStream(stream);
+    stream = nullptr;
     state = SourceState::destroyed;
     liveSources.fetch_sub(1);
     if (!misuseHandler.load()) {
@@ -73,7 +77,7 @@ void WavSource::readBlock(SourceBlock* block) {
         reportMisuse("readBlock with channels other than 2");
         return;
     }
-    block->framesDone = readResampled(clip, block->startSeconds, block->rate, block->samples, block->framesWanted);
+    block->framesDone = readWavStream(stream, block->startSeconds, block->rate, block->samples, block->framesWanted);
 }
 
 bool fail(std::string* whyNot, const std::string& reason) {
@@ -81,57 +85,63 @@ bool fail(std::string* whyNot, const std::string& reason) {
     return false;
 }
 
-// The whole file into a malloc'd block; the caller frees it.
-bool readWholeFile(const char* path, uint8_t** bytes, size_t* size, std::string* whyNot) {
-    *bytes = nullptr;
-    *size = 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return fail(whyNot, std::string("cannot open: ") + std::strerror(errno));
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    bool ok = length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (!ok) fail(whyNot, "cannot read: not a seekable file");
-    if (ok && length > kMaxFileBytes) ok = fail(whyNot, "file larger than 1 GiB");
-    if (ok) *bytes = static_cast<uint8_t*>(std::malloc(length > 0 ? size_t(length) : 1));
-    if (ok && !*bytes) ok = fail(whyNot, "out of memory");
-    if (ok && std::fread(*bytes, 1, size_t(length), f) != size_t(length)) ok = fail(whyNot, "cannot read the file");
-    std::fclose(f);
-    if (!ok) {
-        std::free(*bytes);
-        *bytes = nullptr;
-        return false;
+MediaSource* openSource(MediaBytes* bytes, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+    WavHeader header;
+    if (!readWavHeader(bytes, &header, whyNot)) {
+        closeMediaBytes(bytes);
+        return nullptr;
     }
-    *size = size_t(length);
-    return true;
+    WavSource* source = new (std::nothrow) WavSource;
+    if (!source) {
+        closeMediaBytes(bytes);
+        fail(whyNot, "out of memory");
+        return nullptr;
+    }
+    source->stream = openWavStream(bytes, header, readsMayWait, whyNot);
+    if (!source->stream) {
+        delete source;
+        return nullptr;
+    }
+    source->fileChannels = header.channels;
+    source->rate = header.rate;
+    liveSources.fetch_add(1);
+    return source;
 }
 
 }  // namespace
 
 MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot) {
-    WavSource* source = new (std::nothrow) WavSource;
-    if (!source) {
+    if (!bytes && size) {
+        fail(whyNot, "no bytes");
+        return nullptr;
+    }
+    MediaBytes memory;
+    if (!openMediaMemory(bytes, size, &memory)) {
         fail(whyNot, "out of memory");
         return nullptr;
     }
-    if (!decodeWav(bytes, size, &source->clip, whyNot)) {
-        delete source;
-        return nullptr;
-    }
-    liveSources.fetch_add(1);
-    return source;
+    return openSource(&memory, nullptr, whyNot);
 }
 
-MediaSource* openWavSource(const char* path, std::string* whyNot) {
+MediaSource* openWavSource(const char* path, std::string* whyNot) { return openWavSource(path, nullptr, whyNot); }
+
+MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
     if (!path || !*path) {
         fail(whyNot, "empty path");
         return nullptr;
     }
-    uint8_t* bytes;
-    size_t size;
-    if (!readWholeFile(path, &bytes, &size, whyNot)) return nullptr;
-    MediaSource* source = openWavSourceFromBytes(bytes, size, whyNot);
-    std::free(bytes);
-    return source;
+    MediaBytes file;
+    if (!openMediaFile(path, &file, whyNot)) return nullptr;
+    return openSource(&file, readsMayWait, whyNot);
+}
+
+bool probeWavFile(const char* path, WavHeader* header, std::string* whyNot) {
+    if (!path || !*path) return fail(whyNot, "empty path");
+    MediaBytes file;
+    if (!openMediaFile(path, &file, whyNot)) return false;
+    bool ok = readWavHeader(&file, header, whyNot);
+    closeMediaBytes(&file);
+    return ok;
 }
 
 bool isPlayableExtension(const char* extension) {

@@ -1,21 +1,31 @@
-// The stand-in host's media sources: WAV files decoded whole when opened
-// (see wav_reader.h for formats and the stereo policy) and read by time at
-// any rate (see resampler.h for the frame grid).
+// The stand-in host's media sources: WAV files of any length read as they
+// play (see wav_stream.h for the window and the reader thread, wav_reader.h
+// for formats and the stereo policy) and read by time at any rate (see
+// resampler.h for the frame grid).
 //
 // Source operations: channelCount is the file's channel count, nativeRate
 // its rate, lengthSeconds frames / rate. readBlock writes two channels
-// whatever the file holds; it allocates, locks and reads nothing, so it is
-// safe on the audio thread. destroy frees the samples and the source.
+// whatever the file holds. A read that may not wait allocates, locks and
+// reads no file, so it is safe on the audio thread. destroy frees the
+// window and the source.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "host/media/wav_reader.h"
+#include "host/media/wav_stream.h"
 #include "shell/host_api.h"
 
-// Opens a WAV file. Null, with a reason, when it is missing, unreadable or
-// not a WAV file this host plays.
+// Opens a WAV file: reads its header and the first seconds. Null, with a
+// reason, when it is missing, a folder, unreadable or not a WAV file this
+// host plays; refusing reads no sample data. readsMayWait as in
+// wav_stream.h (null: reads may always wait).
 MediaSource* openWavSource(const char* path, std::string* whyNot);
+MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+
+// The header of a file, for a check that a file will play; no sample data.
+bool probeWavFile(const char* path, WavHeader* header, std::string* whyNot);
 
 // The same from bytes in memory (copied as needed; the caller keeps them).
 MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot);

@@ -225,6 +225,17 @@ TEST(WavReader, MalformedFilesAreRejectedWithAReason) {
          "no data chunk"},
         {"two fmt chunks", riff({chunk("fmt ", fmt16), chunk("fmt ", fmt16), chunk("data", pcm)}), "two fmt chunks"},
         {"two data chunks", riff({chunk("fmt ", fmt16), chunk("data", pcm), chunk("data", pcm)}), "two data chunks"},
+        {"more chunks than any writer makes", [&] {
+             Bytes f = riff({chunk("fmt ", fmt16), chunk("data", pcm)});
+             for (int i = 0; i < 4096; ++i) {
+                 Bytes c = chunk("junk", {});
+                 f.insert(f.end(), c.begin(), c.end());
+             }
+             f[4] = uint8_t(f.size() - 8);
+             f[5] = uint8_t((f.size() - 8) >> 8);
+             f[6] = uint8_t((f.size() - 8) >> 16);
+             return f;
+         }(), "more than 4,096 chunks"},
         {"zero channels", withFmt(fmtBody(1, 0, 44100, 0, 16)), "zero channels"},
         {"65 channels", withFmt(plainFmt(1, 65, 16)), "more than 64 channels"},
         {"zero rate", withFmt(plainFmt(1, 2, 16, 0)), "zero sample rate"},

@@ -86,11 +86,22 @@ TEST(WavSource, ResamplesToTheBlocksRate) {
 
 TEST(WavSource, OpeningFailsWithAReason) {
     std::string why;
-    EXPECT_EQ(openWavSource("no such folder/missing.wav", &why), nullptr);
-    EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
-    EXPECT_EQ(openWavSource("", &why), nullptr);
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"no such folder/missing.wav", "no such file"},
+        {"media_test_missing.wav", "no such file"},
+        {".", "a folder"},
+        {"", "empty path"},
+    };
+    for (const Case& c : cases) {
+        why.clear();
+        EXPECT_EQ(openWavSource(c.path, &why), nullptr) << c.path;
+        EXPECT_EQ(why, c.reason) << c.path;
+    }
     EXPECT_EQ(openWavSource(nullptr, &why), nullptr);
-    EXPECT_EQ(openWavSource(".", nullptr), nullptr);  // a folder
+    EXPECT_EQ(openWavSource(".", nullptr), nullptr);
     Bytes notWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     EXPECT_EQ(openBytes(notWav, &why), nullptr);
     EXPECT_EQ(why, "not a RIFF/WAVE file");
@@ -105,6 +116,14 @@ TEST(WavSource, OpensFilesOnDisk) {
     layout.rate = 22050;
     std::string why;
     ASSERT_TRUE(writeWavFile(path, layout, samples, 3, &why)) << why;
+    WavHeader header;
+    ASSERT_TRUE(probeWavFile(path, &header, &why)) << why;
+    EXPECT_EQ(header.rate, 22050u);
+    EXPECT_EQ(header.bits, 24);
+    EXPECT_EQ(header.frames, 3);
+    EXPECT_FALSE(probeWavFile(".", &header, &why));
+    EXPECT_EQ(why, "a folder");
+    EXPECT_EQ(liveWavSourceCount(), 0) << "a probe opens no source";
     MediaSource* s = openWavSource(path, &why);
     ASSERT_NE(s, nullptr) << why;
     EXPECT_EQ(liveWavSourceCount(), 1);

@@ -3,6 +3,7 @@
 // block size and rate, and the play log places and names every item.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,34 @@ std::vector<RenderCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gapless, Render, testing::ValuesIn(allCases()), caseName);
+
+// Items far longer than the host's read window (about 8 s): both play
+// through from the window, the second opened while the first plays, and
+// the switch is as exact as between short items.
+class GaplessLongItems : public HostedTest {};
+
+TEST_F(GaplessLongItems, TwoItemsOfAMinuteAndMoreFollowEachOtherExactly) {
+    const uint32_t rate = 8000;
+    std::string folder = freshFolder("long_items");
+    const int64_t framesA = 100 * rate, framesB = 90 * rate;  // tagged samples stay within full scale
+    const std::string a = folder + "\\a.wav", b = folder + "\\b.wav";
+    ASSERT_TRUE(writeTaggedItem(a, 1, framesA, rate));
+    ASSERT_TRUE(writeTaggedItem(b, 2, framesB, rate));
+    setChunk(plugin.effect(), encodeStateChunk(stateWith({a, b}, {})));
+
+    MemorySink sink;
+    PlayerSettings settings;
+    settings.sampleRate = rate;
+    settings.totalFrames = framesA + framesB + 4000;
+    Player player(plugin.effect(), &sink, settings);
+    player.start();
+    player.runDeterministic();
+    player.finish();
+
+    EXPECT_EQ(firstMismatch(sink.left, sink.right, {{1, framesA}, {2, framesB}, {1, 4000}}), "");
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
 
 class PlayLog : public HostedTest {};
 

@@ -1,0 +1,84 @@
+// Reading a WAV source at another rate, per output frame, against two
+// references measured in the same run: reading it at its own rate (a copy)
+// and the same filter with its coefficients computed on the spot, as every
+// read did before the polyphase tables.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/media/resampler.h"
+#include "host/media/wav_source.h"
+#include "host/media/wav_writer.h"
+
+namespace {
+
+// Ten seconds of 16-bit stereo at clipRate, held in memory.
+MediaSource* tenSeconds(uint32_t clipRate) {
+    std::vector<double> samples(size_t(clipRate) * 10 * 2);
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        samples[2 * i] = 0.4 * std::sin(double(i) * 0.05) + 0.1 * std::sin(double(i) * 1.3);
+        samples[2 * i + 1] = 0.4 * std::cos(double(i) * 0.031);
+    }
+    WavLayout layout;
+    layout.rate = clipRate;
+    std::vector<uint8_t> bytes;
+    encodeWav(layout, samples.data(), int64_t(samples.size() / 2), &bytes);
+    return openWavSourceFromBytes(bytes.data(), bytes.size(), nullptr);
+}
+
+void report(benchmark::State& state, double rate, int64_t frames) {
+    state.counters["ns_per_frame"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_real_time"] = benchmark::Counter(double(frames) / rate, benchmark::Counter::kIsRate);
+}
+
+// Sequential reads of 512 frames, as the plug-in makes them, starting over
+// at the end.
+void BM_ReadSource(benchmark::State& state) {
+    uint32_t clipRate = uint32_t(state.range(0));
+    double rate = double(state.range(1));
+    MediaSource* source = tenSeconds(clipRate);
+    std::vector<double> out(2 * 512);
+    double position = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        SourceBlock block = {};
+        block.startSeconds = position;
+        block.rate = rate;
+        block.channels = 2;
+        block.framesWanted = 512;
+        block.samples = out.data();
+        source->readBlock(&block);
+        position = block.framesDone < 512 ? 0 : position + block.framesDone / rate;
+        frames += block.framesDone;
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, rate, frames);
+    source->destroy();
+}
+
+// The same filter without its table: the coefficients of every frame
+// computed as it is read.
+void BM_FilterOnTheSpot(benchmark::State& state) {
+    double clipRate = double(state.range(0)), rate = double(state.range(1));
+    RateGrid grid;
+    makeRateGrid(clipRate, rate, &grid);
+    const int64_t capacity = 1 << 16;
+    std::vector<double> window(size_t(capacity + kMaxTaps) * 2);
+    for (size_t i = 0; i < window.size(); ++i) window[i] = std::sin(double(i) * 0.01);
+    FrameRing ring{window.data(), capacity};
+    std::vector<double> out(2 * 512);
+    int64_t n = 0, frames = 0;
+    for (auto _ : state) {
+        frames += readGridFrames(grid, nullptr, ring, n, 512, INT64_MAX, out.data());
+        n = (n + 512) % 20000;
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, rate, frames);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadSource)->Args({44100, 44100})->Args({48000, 44100})->Args({44100, 48000})->Args({22050, 44100})->Args({96000, 44100});
+BENCHMARK(BM_FilterOnTheSpot)->Args({48000, 44100})->Args({44100, 48000});
+BENCHMARK_MAIN();

@@ -1,0 +1,358 @@
+#include "host/media/wav_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "host/media/resampler.h"
+
+namespace {
+
+constexpr double kWindowSeconds = 8;
+constexpr int64_t kMinWindowFrames = 65536;
+constexpr int64_t kMaxWindowFrames = int64_t(1) << 20;
+constexpr int64_t kKeepBehind = 4096;     // frames kept before the read position, for small steps back
+constexpr int64_t kFillFrames = 16384;    // frames per fill step
+constexpr int64_t kMinRefill = 4096;      // the reader waits until this much room is free
+constexpr size_t kRawBytes = 256 * 1024;  // file bytes per read
+
+// Window positions cross threads as one word: a generation, bumped when the
+// window moves back, and a frame.
+constexpr int kGenBits = 20;
+constexpr uint64_t kGenMask = (uint64_t(1) << kGenBits) - 1;
+constexpr int64_t kFrameBias = int64_t(1) << 43;
+
+uint64_t pack(uint32_t gen, int64_t frame) { return uint64_t(gen & kGenMask) << (64 - kGenBits) | uint64_t(frame + kFrameBias); }
+uint32_t genOf(uint64_t word) { return uint32_t(word >> (64 - kGenBits)); }
+int64_t frameOf(uint64_t word) { return int64_t(word & ((uint64_t(1) << (64 - kGenBits)) - 1)) - kFrameBias; }
+
+std::atomic<int64_t> silentFrames{0}, windowMoves{0};
+std::atomic<int32_t> openStreams{0};
+std::atomic<int64_t> bufferBytes{0};
+std::atomic<double> lastOutputRate{0};
+std::atomic<bool> offline{false};
+
+}  // namespace
+
+struct WavStream {
+    MediaBytes bytes;
+    WavHeader header;
+    ReadsMayWaitFn readsMayWait = nullptr;
+    int64_t clipFrames = 0;
+    int64_t streamStart = -kClipPadFrames, streamEnd = 0;  // silence pads the clip on both sides
+    bool resident = false;                                  // the whole stream fits the window
+    bool registered = false;                                // with the reader thread
+    double* ring = nullptr;
+    int64_t capacity = 0;  // frames, plus kMaxTaps mirrored after them
+    uint8_t* raw = nullptr;
+    int64_t rawFrames = 0;
+
+    // Consumer to filler: the generation and the first frame still needed.
+    std::atomic<uint64_t> want{0};
+    // Filler to consumer: the generation and one past the last frame written.
+    std::atomic<uint64_t> have{0};
+    std::atomic<double> filterWanted{0};  // a rate whose table the reader should build
+
+    std::mutex fillLock;  // the reader thread, or a read that may wait
+    uint32_t fillGen = 0;
+    int64_t head = 0;
+
+    // The reading side; reads come one at a time.
+    uint32_t gen = 0;
+    int64_t tail = 0;
+    RateGrid grid;
+    const ResampleFilter* filter = nullptr;
+    int64_t spotFrames = 0;  // frames filtered without a table at this rate
+};
+
+namespace {
+
+// Frames [from, from + n) of the stream into their slots.
+void writeFrames(WavStream* s, int64_t from, int64_t n) {
+    const int64_t end = from + n;
+    for (int64_t f = from; f < end;) {
+        int64_t slot = (f + kClipPadFrames) % s->capacity;
+        int64_t run = std::min(end - f, s->capacity - slot);
+        double* dst = s->ring + 2 * slot;
+        for (int64_t done = 0; done < run;) {
+            int64_t frame = f + done;
+            if (frame < 0 || frame >= s->clipFrames) {
+                int64_t zeros = frame < 0 ? std::min(run - done, -frame) : run - done;
+                std::memset(dst + 2 * done, 0, size_t(zeros) * 2 * sizeof(double));
+                done += zeros;
+                continue;
+            }
+            int64_t want = std::min({run - done, s->clipFrames - frame, s->rawFrames});
+            uint64_t offset = s->header.dataOffset + uint64_t(frame) * uint64_t(s->header.blockAlign);
+            size_t got = readMediaBytes(&s->bytes, offset, s->raw, size_t(want) * size_t(s->header.blockAlign));
+            int64_t whole = int64_t(got / size_t(s->header.blockAlign));
+            decodeWavFrames(s->raw, whole, s->header, dst + 2 * done);
+            // A file that shrank or failed under us plays silence.
+            std::memset(dst + 2 * (done + whole), 0, size_t(want - whole) * 2 * sizeof(double));
+            done += want;
+        }
+        if (slot < kMaxTaps) {
+            int64_t mirrored = std::min<int64_t>(run, kMaxTaps - slot);
+            std::memcpy(s->ring + 2 * (s->capacity + slot), dst, size_t(mirrored) * 2 * sizeof(double));
+        }
+        f += run;
+    }
+}
+
+// One step of filling, under fillLock: follows the reading side's wish and
+// writes at most maxFrames; returns how many it wrote.
+int64_t fillStep(WavStream* s, int64_t maxFrames, int64_t minFrames) {
+    uint64_t w = s->want.load(std::memory_order_acquire);
+    uint32_t g = genOf(w);
+    int64_t tail = frameOf(w);
+    if (g != s->fillGen) {
+        s->fillGen = g;
+        s->head = tail;
+        s->have.store(pack(g, tail), std::memory_order_release);
+        minFrames = 0;
+    } else if (s->head < tail) {
+        s->head = tail;  // the reads jumped ahead: skip what they passed
+        minFrames = 0;
+    }
+    int64_t n = std::min({s->capacity - (s->head - tail), maxFrames, s->streamEnd - s->head});
+    if (n <= 0 || (n < minFrames && s->head + n < s->streamEnd)) return 0;
+    writeFrames(s, s->head, n);
+    s->head += n;
+    s->have.store(pack(g, s->head), std::memory_order_release);
+    return n;
+}
+
+// The reader thread and the streams it serves.
+struct Reader {
+    std::mutex lock;  // held while the thread serves streams; open and close take it
+    std::vector<WavStream*> streams;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::atomic<bool> held{false};
+};
+
+Reader& reader() {
+    static Reader* r = new Reader;  // never destroyed: its thread ends with the last stream
+    return *r;
+}
+
+bool serve(WavStream* s) {
+    double rate = s->filterWanted.exchange(0);
+    RateGrid grid;
+    if (rate != 0 && makeRateGrid(s->header.rate, rate, &grid)) buildResampleFilter(grid);
+    if (!s->fillLock.try_lock()) return false;
+    int64_t n = fillStep(s, kFillFrames, kMinRefill);
+    s->fillLock.unlock();
+    return n > 0;
+}
+
+void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
+    Reader& r = reader();
+    while (!stop->load()) {
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> hold(r.lock);
+            if (!r.held.load())
+                for (WavStream* s : r.streams) busy |= serve(s);
+        }
+        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void registerStream(WavStream* s) {
+    Reader& r = reader();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.streams.push_back(s);
+    if (!r.thread.joinable()) {
+        r.stop = std::make_shared<std::atomic<bool>>(false);
+        r.thread = std::thread(readerLoop, r.stop);
+    }
+}
+
+void unregisterStream(WavStream* s) {
+    Reader& r = reader();
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> hold(r.lock);
+        r.streams.erase(std::remove(r.streams.begin(), r.streams.end(), s), r.streams.end());
+        if (r.streams.empty() && r.thread.joinable()) {
+            r.stop->store(true);
+            ending = std::move(r.thread);
+        }
+    }
+    if (ending.joinable()) ending.join();
+}
+
+bool fail(std::string* whyNot, const char* reason) {
+    if (whyNot) *whyNot = reason;
+    return false;
+}
+
+// First output frame of a read, or -1 when the start is unusable.
+int64_t firstFrame(double startSeconds, double rate) {
+    double n = startSeconds * rate;
+    if (!(n >= 0) || n > 4e15) return -1;
+    return std::llround(n);
+}
+
+// Moves the window so that it starts at most kKeepBehind before `from`.
+void placeWindow(WavStream* s, int64_t from) {
+    if (s->resident) return;
+    int64_t start = std::max(from - kKeepBehind, s->streamStart);
+    if (from < s->tail) {
+        s->gen = (s->gen + 1) & uint32_t(kGenMask);
+        s->tail = start;
+        s->want.store(pack(s->gen, s->tail), std::memory_order_release);
+        windowMoves.fetch_add(1, std::memory_order_relaxed);
+    } else if (start > s->tail) {
+        s->tail = start;
+        s->want.store(pack(s->gen, s->tail), std::memory_order_release);
+    }
+}
+
+// One past the last frame a read may use now.
+int64_t readableLimit(WavStream* s) {
+    uint64_t h = s->have.load(std::memory_order_acquire);
+    return genOf(h) == s->gen ? frameOf(h) : s->streamStart;
+}
+
+int64_t worthATable(const RateGrid& grid) { return grid.exact ? grid.phases : grid.phases / 2; }
+
+void fillUntil(WavStream* s, int64_t needEnd) {
+    std::lock_guard<std::mutex> hold(s->fillLock);
+    while (readableLimit(s) < needEnd)
+        if (fillStep(s, kFillFrames, 0) == 0) return;
+}
+
+}  // namespace
+
+WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+    WavStream* s = new (std::nothrow) WavStream;
+    if (!s) {
+        closeMediaBytes(bytes);
+        fail(whyNot, "out of memory");
+        return nullptr;
+    }
+    s->bytes = *bytes;
+    *bytes = MediaBytes{};
+    s->header = header;
+    s->readsMayWait = readsMayWait;
+    s->clipFrames = header.frames;
+    s->streamEnd = header.frames + kClipPadFrames;
+    int64_t window = std::clamp<int64_t>(int64_t(std::ceil(kWindowSeconds * header.rate)), kMinWindowFrames, kMaxWindowFrames);
+    s->capacity = std::min(window, s->streamEnd - s->streamStart);
+    s->resident = s->capacity == s->streamEnd - s->streamStart;
+    s->rawFrames = std::max<int64_t>(1, std::min({kFillFrames, int64_t(kRawBytes) / header.blockAlign, header.frames}));
+    s->ring = static_cast<double*>(std::malloc(size_t(s->capacity + kMaxTaps) * 2 * sizeof(double)));
+    s->raw = static_cast<uint8_t*>(std::malloc(size_t(s->rawFrames) * size_t(header.blockAlign)));
+    if (!s->ring || !s->raw) {
+        closeWavStream(s);
+        fail(whyNot, "out of memory");
+        return nullptr;
+    }
+    s->tail = s->streamStart;
+    s->want.store(pack(0, s->streamStart));
+    s->have.store(pack(0, s->streamStart));
+    s->head = s->streamStart;
+    {
+        std::lock_guard<std::mutex> hold(s->fillLock);
+        while (fillStep(s, kFillFrames, 0) > 0) {
+        }
+    }
+    // The table for the rate the host last asked for, so that the first read
+    // of this item already has it.
+    RateGrid grid;
+    double rate = lastOutputRate.load();
+    if (rate != 0 && makeRateGrid(header.rate, rate, &grid) && !grid.equal &&
+        gridLength(grid, header.frames) >= worthATable(grid))
+        buildResampleFilter(grid);
+    openStreams.fetch_add(1);
+    bufferBytes.fetch_add(int64_t(wavStreamBufferBytes(s)));
+    s->registered = !s->resident;
+    if (s->registered) registerStream(s);
+    return s;
+}
+
+void closeWavStream(WavStream* s) {
+    if (!s) return;
+    if (s->registered) unregisterStream(s);
+    if (s->ring && s->raw) {
+        bufferBytes.fetch_sub(int64_t(wavStreamBufferBytes(s)));
+        if (openStreams.fetch_sub(1) == 1) releaseResampleFilters();  // no read can hold a table now
+    }
+    closeMediaBytes(&s->bytes);
+    std::free(s->ring);
+    std::free(s->raw);
+    delete s;
+}
+
+int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* out, int32_t framesWanted) {
+    if (!out || framesWanted <= 0 || !std::isfinite(rate) || !(rate > 0)) return 0;
+    if (s->grid.rate != rate) {
+        if (!makeRateGrid(s->header.rate, rate, &s->grid)) return 0;
+        s->filter = nullptr;
+        s->spotFrames = 0;
+    }
+    int64_t n0 = firstFrame(startSeconds, rate);
+    int64_t total = gridLength(s->grid, s->clipFrames);
+    if (n0 < 0 || n0 >= total) return 0;
+    int32_t count = total - n0 < framesWanted ? int32_t(total - n0) : framesWanted;
+    lastOutputRate.store(rate, std::memory_order_relaxed);
+    const RateGrid& grid = s->grid;
+    bool mayWait = !s->readsMayWait || s->readsMayWait();
+    if (!grid.equal && !s->filter) {
+        s->filter = findResampleFilter(grid);
+        // A table costs about as much as filtering one frame per row on the
+        // spot: worth building once that many frames have been read.
+        if (!s->filter && mayWait && s->spotFrames >= worthATable(grid)) s->filter = buildResampleFilter(grid);
+        if (!s->filter && !mayWait) s->filterWanted.store(rate);
+        if (!s->filter) s->spotFrames += count;
+    }
+    const FrameRing ring{s->ring, s->capacity};
+    const int64_t reach = grid.equal ? 1 : grid.taps;
+    int32_t done = 0;
+    placeWindow(s, firstTapFrame(grid, n0));
+    for (;;) {
+        int64_t limit = s->resident ? s->streamEnd : readableLimit(s);
+        done += readGridFrames(grid, s->filter, ring, n0 + done, count - done, limit, out + 2 * done);
+        if (done == count || !mayWait) break;
+        int64_t from = firstTapFrame(grid, n0 + done);
+        placeWindow(s, from);
+        int64_t before = readableLimit(s);
+        fillUntil(s, from + reach);
+        if (readableLimit(s) == before && before < from + reach) break;  // nothing more to read
+    }
+    if (done < count) {
+        std::memset(out + 2 * done, 0, size_t(count - done) * 2 * sizeof(double));
+        silentFrames.fetch_add(count - done, std::memory_order_relaxed);
+    }
+    return count;
+}
+
+int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames; }
+
+size_t wavStreamBufferBytes(const WavStream* s) {
+    return size_t(s->capacity + kMaxTaps) * 2 * sizeof(double) + size_t(s->rawFrames) * size_t(s->header.blockAlign);
+}
+
+WavStreamStats wavStreamStats() {
+    WavStreamStats stats;
+    stats.silentFrames = silentFrames.load();
+    stats.moves = windowMoves.load();
+    stats.openStreams = openStreams.load();
+    stats.bufferBytes = bufferBytes.load();
+    return stats;
+}
+
+void setOfflineRender(bool on) { offline.store(on); }
+bool offlineRender() { return offline.load(std::memory_order_relaxed); }
+
+void holdWavReader(bool held) { reader().held.store(held); }
