@@ -100,8 +100,8 @@ int runNewProjectCommand(Arguments& args) {
 int runShowCommand(Arguments& args) {
     std::string dll = defaultPluginPath();
     args.take("plugin", &dll);
-    if (args.rest().size() != 1 || !args.leftoverOption().empty())
-        return complain(2, "usage: standin-host show PROJECT [--plugin DLL]");
+    int bad = checkWordsLeft(args, "show", 1, "one project file");
+    if (bad >= 0) return bad;
     ProjectFile project;
     std::string whyNot;
     if (!loadProject(args.rest()[0].c_str(), &project, &whyNot)) return complain(1, whyNot);
@@ -119,8 +119,8 @@ int runShowCommand(Arguments& args) {
 }
 
 int runDemoMediaCommand(Arguments& args) {
-    if (args.rest().size() != 1 || !args.leftoverOption().empty())
-        return complain(2, "usage: standin-host make-demo-media FOLDER");
+    int bad = checkWordsLeft(args, "make-demo-media", 1, "one folder");
+    if (bad >= 0) return bad;
     std::vector<std::string> normal, ids;
     std::string whyNot;
     if (!writeDemoMedia(args.rest()[0].c_str(), &normal, &ids, &whyNot)) return complain(1, whyNot);

@@ -4,3 +4,6 @@
 
 // argv[0] is "gui". Returns the process exit code: 0 done, 1 failed, 2 bad usage.
 int runGuiCommand(int argc, char** argv);
+
+// `sound-check`: 0 when the default sound device opens, 1 when not.
+int runSoundCheckCommand();
