@@ -51,7 +51,7 @@ struct RenderMonitor {
     int lastTenth = 0;
 
     void clearBar() {
-        if (barShown) std::fprintf(stderr, "\r%100s\r", "");
+        if (barShown) std::fprintf(stderr, "\r%79s\r", "");
         barShown = false;
     }
 
@@ -72,7 +72,7 @@ struct RenderMonitor {
         if (bar) {
             if (now - lastDraw < 100 && done < total) return;
             lastDraw = now;
-            std::fprintf(stderr, "\r%-99s", progressBarText(p).c_str());
+            std::fprintf(stderr, "\r%-79s", progressBarText(p).c_str());
             barShown = true;
         } else {
             // A line at a new tenth, at most one a second: a quick render prints none.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr int kBarWidth = 20;  // the whole bar line stays within 79 columns
 constexpr double kWallBeforeSpeed = 0.25;  // seconds of wall time before the speed means anything
 
 int permille(const RenderProgress& p) {
@@ -28,6 +28,14 @@ std::string speedText(const RenderProgress& p, const char* separator) {
     return text;
 }
 
+// mm:ss, minutes not folded into hours.
+std::string shortClock(double seconds) {
+    long whole = long(seconds < 0 ? 0 : seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
 }  // namespace
 
 std::string progressBarText(const RenderProgress& p) {
@@ -36,7 +44,7 @@ std::string progressBarText(const RenderProgress& p) {
     char text[200];
     std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %s / %s", std::string(size_t(filled), '#').c_str(),
                   std::string(size_t(kBarWidth - filled), '.').c_str(), shown / 10.0,
-                  formatClock(p.framesDone / p.sampleRate).c_str(), formatClock(p.framesTotal / p.sampleRate).c_str());
+                  shortClock(p.framesDone / p.sampleRate).c_str(), shortClock(p.framesTotal / p.sampleRate).c_str());
     return text + speedText(p, "  ");
 }
 

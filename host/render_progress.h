@@ -11,7 +11,8 @@ struct RenderProgress {
     double wallSeconds = 0;  // since the render began
 };
 
-// "[#####.....]  45.0%  00:09.000 / 00:20.000  120x real time  1 s left";
+// "[#########...........]  45.0%  00:09 / 00:20  120x real time  1 s left",
+// at most 79 columns;
 // speed and time left only once a little wall time has passed.
 std::string progressBarText(const RenderProgress& p);
 

@@ -342,14 +342,16 @@ TEST(Usage, PathsInMessagesAreEscapedAndShortened) {
 
 TEST(Usage, ProgressTexts) {
     RenderProgress half{441000, 882000, 44100.0, 0.1};
-    EXPECT_EQ(progressBarText(half), "[###############...............]  50.0%  00:10.000 / 00:20.000");
+    EXPECT_EQ(progressBarText(half), "[##########..........]  50.0%  00:10 / 00:20");
     EXPECT_EQ(progressLineText(half), "render: 50% (00:10.000 of 00:20.000)");
     RenderProgress timed{441000, 882000, 44100.0, 2.0};
     EXPECT_EQ(progressLineText(timed), "render: 50% (00:10.000 of 00:20.000), 5.0x real time, 2 s left");
-    RenderProgress fast{44100 * 300, 44100 * 600, 44100.0, 2.0};
-    EXPECT_TRUE(contains(progressBarText(fast), "150x real time  2 s left")) << progressBarText(fast);
+    RenderProgress fast{44100 * 300, 44100 * 6000, 44100.0, 2.0};
+    EXPECT_EQ(progressBarText(fast), "[#...................]   5.0%  05:00 / 100:00  150x real time  38 s left");
+    RenderProgress longest{44100 * 86399, 44100 * 86400, 44100.0, 0.5};  // a day at 172799x
+    EXPECT_LE(progressBarText(longest).size(), 79u) << progressBarText(longest);
     RenderProgress done{882000, 882000, 44100.0, 1.0};
-    EXPECT_EQ(progressBarText(done).substr(0, 40), "[##############################] 100.0% ");
+    EXPECT_EQ(progressBarText(done).substr(0, 30), "[####################] 100.0% ");
 }
 
 }  // namespace
