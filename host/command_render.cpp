@@ -182,9 +182,10 @@ int runRenderCommand(Arguments& args) {
     std::printf("rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                 formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
                 deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
-    std::printf("summary: %d item(s) played, %d file(s) could not be opened (%lld attempt(s)), %.3f s of silence\n",
-                (int)items.size(), (int)unplayableFileCount(), (long long)refusedOpenCount(),
-                counter.silentFrames() / rate);
+    char attempts[64] = "";
+    if (refusedOpenCount() > 0) std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
+    std::printf("summary: %d item(s) played, %d file(s) could not be opened%s, %.3f s of silence\n", (int)items.size(),
+                (int)unplayableFileCount(), attempts, counter.silentFrames() / rate);
     const HostNotes& notes = hostNotes();
     if (hostVerbose())
         std::printf("automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,
