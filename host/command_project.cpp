@@ -20,7 +20,9 @@ void checkPlayable(const std::string& path) {
     std::string whyNot;
     MediaSource* source = openWavSource(path.c_str(), &whyNot);
     if (source) source->destroy();
-    else std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", shownPath(path).c_str(), shownPath(whyNot).c_str());
+    else
+        std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", shownPath(path).c_str(),
+                     shownPath(whyNot).c_str());
 }
 
 enum class SettingKind { plain, normalised, raw };
@@ -39,7 +41,8 @@ std::string parseSetting(const std::string& text, SettingKind kind, int32_t* ind
     size_t eq = text.find('=');
     *index = eq == std::string::npos ? -1 : findPluginParam(text.substr(0, eq));
     if (*index < 0)
-        return "bad parameter setting \"" + text + "\" (NAME=VALUE, NAME one of Play, Xfade, IDint, random, scupd or 0 to 4)";
+        return "bad parameter setting \"" + text +
+               "\" (NAME=VALUE, NAME one of Play, Xfade, IDint, random, scupd or 0 to 4)";
     std::string valueText = text.substr(eq + 1);
     char* end = nullptr;
     double value = std::strtod(valueText.c_str(), &end);

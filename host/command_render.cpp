@@ -183,7 +183,8 @@ int runRenderCommand(Arguments& args) {
                 formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
                 deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
     char attempts[64] = "";
-    if (refusedOpenCount() > 0) std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
+    if (refusedOpenCount() > 0)
+        std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
     std::printf("summary: %d item(s) played, %d file(s) could not be opened%s, %.3f s of silence\n", (int)items.size(),
                 (int)unplayableFileCount(), attempts, counter.silentFrames() / rate);
     const HostNotes& notes = hostNotes();

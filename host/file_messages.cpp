@@ -76,7 +76,8 @@ std::string systemReason(uint32_t errorCode) {
 
 bool checkOutputPath(const std::string& path, std::string* whyNot) {
     auto fail = [&](const char* verb, uint32_t code, const char* reason) {
-        if (whyNot) *whyNot = std::string("cannot ") + verb + " " + shownPath(path) + ": " + (reason ? reason : systemReason(code));
+        if (whyNot)
+            *whyNot = std::string("cannot ") + verb + " " + shownPath(path) + ": " + (reason ? reason : systemReason(code));
         return false;
     };
     if (path.empty()) return fail("create", 0, "an empty file name");

@@ -134,7 +134,8 @@ int runGuiCommand(int argc, char** argv) {
     ProjectFile project;
     std::string whyNot;
     if (!loadProject(projectPath.c_str(), &project, &whyNot)) return complain(1, whyNot);
-    if (!checkOutputPath(projectPath, &whyNot)) return complain(1, whyNot + " (the project is saved when the window closes)");
+    if (!checkOutputPath(projectPath, &whyNot))
+        return complain(1, whyNot + " (the project is saved when the window closes)");
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
 
