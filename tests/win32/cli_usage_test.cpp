@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host/file_messages.h"
+#include "host/item_list.h"
 #include "host/project.h"
 #include "host/render_progress.h"
 #include "tests/win32/host_test_support.h"
@@ -212,6 +213,29 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(contains(missing.output, "cannot read playlist " + folder + "\\lists\\none.m3u: no such file"))
         << missing.output;
+}
+
+TEST(Usage, PlaylistLines) {
+    struct Case {
+        const char* text;
+        int firstQueue;
+        std::vector<std::pair<std::string, int>> entries;
+    } cases[] = {
+        {"a.wav\r\nb.wav", 0, {{"a.wav", 0}, {"b.wav", 0}}},
+        {"\xEF\xBB\xBF#EXTM3U\n#EXTINF:3,x\na.wav\n", 0, {{"a.wav", 0}}},
+        {"a.wav\n#SEMBROLINAT_CAT=1\nb.wav\n#sembrolinat_cat=0\nc.wav", 0, {{"a.wav", 0}, {"b.wav", 1}, {"c.wav", 0}}},
+        {"a.wav\n#SEMBROLINAT_CAT=0\nb.wav", 1, {{"a.wav", 1}, {"b.wav", 0}}},
+        {"#SEMBROLINAT_CAT=\na.wav\n#SEMBROLINAT_CAT= 1x\nb.wav", 1, {{"a.wav", 0}, {"b.wav", 1}}},
+        {"#SEMBROLINAT_CAT=2\ngone.wav\n#SEMBROLINAT_CAT=-1\ngone.wav\n#SEMBROLINAT_CAT=1\nid.wav", 0, {{"id.wav", 1}}},
+        {"   \n\r\n  # a comment\n\t#SEMBROLINAT_CAT=1\n  spaced.wav  \r\r\n", 0,
+         {{"\t#SEMBROLINAT_CAT=1", 0}, {"  spaced.wav  ", 0}}},
+        {"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, int>> got;
+        for (const PlaylistEntry& e : playlistEntries(c.text, c.firstQueue)) got.push_back({e.text, e.queue});
+        EXPECT_EQ(got, c.entries) << c.text;
+    }
 }
 
 TEST(Usage, NewProjectRefusesAProjectWithoutItems) {
