@@ -1,5 +1,5 @@
 // The console program's commands. Each takes the words after its name and
-// returns the process exit code: 0 done, 1 failed, 2 bad usage.
+// returns the process exit code (kExit... in command_help.h).
 #pragma once
 #include "host/command_line.h"
 
