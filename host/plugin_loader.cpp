@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/contract_checks.h"
+#include "host/file_messages.h"
 
 namespace {
 
@@ -47,8 +48,11 @@ bool PluginLibrary::load(const char* path, std::string* whyNot) {
     if (module_) return fail(whyNot, "a plug-in is already loaded");
     path_ = path ? path : "";
     DWORD attributes = GetFileAttributesA(path_.c_str());
-    if (path_.empty() || attributes == INVALID_FILE_ATTRIBUTES) return fail(whyNot, "no such file: " + path_);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(whyNot, "a folder, not a DLL: " + path_);
+    if (path_.empty()) return fail(whyNot, "cannot load the plug-in: no file named");
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(whyNot, "cannot load " + shownPath(path_) + ": " + systemReason(GetLastError()));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(whyNot, "cannot load " + shownPath(path_) + ": a folder, not a DLL");
     HMODULE module = LoadLibraryA(path_.c_str());
     if (!module) return fail(whyNot, "cannot load " + path_ + " (" + systemMessage(GetLastError()) + ")");
     if (tickFixed && !patchModuleImport(module, "GetTickCount", reinterpret_cast<void*>(fixedTickCount))) {
