@@ -24,8 +24,8 @@ std::string flagNames(int32_t flags) {
 }  // namespace
 
 int runInfoCommand(Arguments& args) {
-    if (args.rest().size() != 1 || !args.leftoverOption().empty())
-        return complain(2, "usage: standin-host info PATH-TO-DLL [--without NAME ...]");
+    int bad = checkWordsLeft(args, "info", 1, "the path of a plug-in DLL");
+    if (bad >= 0) return bad;
     std::string path = args.rest()[0];
     HostedPlugin plugin;
     std::string whyNot;

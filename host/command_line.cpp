@@ -81,3 +81,10 @@ bool parseNumber(const std::string& text, double* value) {
     *value = v;
     return true;
 }
+
+bool parseWholeNumber(const std::string& text, double low, double high, double* value) {
+    double v;
+    if (!parseNumber(text, &v) || v < low || v > high || v != std::floor(v)) return false;
+    *value = v;
+    return true;
+}

@@ -28,3 +28,6 @@ private:
 
 // Parses a whole number or a decimal; false when the text is not one.
 bool parseNumber(const std::string& text, double* value);
+
+// A whole number from low to high; false otherwise.
+bool parseWholeNumber(const std::string& text, double low, double high, double* value);

@@ -1,10 +1,14 @@
 // new-project, show and make-demo-media: making and reading the host's
 // project files, and the media to put in them.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/commands.h"
+#include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/item_list.h"
 #include "host/media/demo_media.h"
 #include "host/media/wav_source.h"
 
@@ -14,17 +18,54 @@ namespace {
 // over such an item in its rotation, so it still goes into the project.
 void checkPlayable(const std::string& path) {
     std::string whyNot;
-    MediaSource* source = openWavSource(path.c_str(), &whyNot);
-    if (source) source->destroy();
-    else std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", path.c_str(), whyNot.c_str());
+    WavHeader header;
+    if (!probeWavFile(path.c_str(), &header, &whyNot))
+        std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", shownPath(path).c_str(),
+                     shownPath(whyNot).c_str());
 }
 
-// "NAME=VALUE" with a name or index the plug-in knows and a number.
-bool parseSetting(const std::string& text, int32_t* index, double* value) {
+enum class SettingKind { plain, normalised, raw };
+
+const char* const kSettingOptions[] = {"--param", "--norm", "--raw-norm"};
+
+const char* unitOf(int32_t index) {
+    static const char* const kUnits[kPluginParamCount] = {"", " ms", " min", " %", ""};
+    return kUnits[index];
+}
+
+// "NAME=VALUE" with a name or index the plug-in knows and a value in range;
+// the stored value in *stored. Empty when fine, else what is wrong.
+std::string parseSetting(const std::string& text, SettingKind kind, int32_t* index, float* stored) {
+    std::string option = kSettingOptions[int(kind)];
     size_t eq = text.find('=');
-    if (eq == std::string::npos) return false;
-    *index = findPluginParam(text.substr(0, eq));
-    return *index >= 0 && parseNumber(text.substr(eq + 1), value);
+    *index = eq == std::string::npos ? -1 : findPluginParam(text.substr(0, eq));
+    if (*index < 0)
+        return "bad parameter setting \"" + text +
+               "\" (NAME=VALUE, NAME one of Play, Xfade, IDint, random, scupd or 0 to 4)";
+    std::string valueText = text.substr(eq + 1);
+    char* end = nullptr;
+    double value = std::strtod(valueText.c_str(), &end);
+    if (valueText.empty() || *end) return option + " " + text + ": " + valueText + " is not a number";
+    const PluginParamRange& range = kPluginParamRanges[*index];
+    if (kind == SettingKind::raw) {
+        *stored = float(value);  // out of range on purpose, to see what the plug-in makes of it
+        return "";
+    }
+    if (!std::isfinite(value)) return option + " " + text + ": " + valueText + " is not a number";
+    if (kind == SettingKind::normalised) {
+        if (value < 0 || value > 1)
+            return "--norm " + text + ": a stored value goes from 0 to 1 (--raw-norm stores any value)";
+        *stored = float(value);
+        return "";
+    }
+    if (value < range.minValue || value > range.maxValue) {
+        char told[200];
+        std::snprintf(told, sizeof told, "--param %s: %s goes from %g to %g%s", text.c_str(), range.name, range.minValue,
+                      range.maxValue, unitOf(*index));
+        return told;
+    }
+    *stored = float(plainToNormalized(*index, value));
+    return "";
 }
 
 void printParams(AEffect* e) {
@@ -43,41 +84,52 @@ void printQueues(const PluginState& state) {
     }
 }
 
-const char* const kNewProjectUsage =
-    "usage: standin-host new-project PROJECT --normal FILE... [--id FILE...] [--param NAME=VALUE]... "
-    "[--norm NAME=VALUE]... [--plugin DLL]";
-
 }  // namespace
 
 int runNewProjectCommand(Arguments& args) {
     std::string dll = defaultPluginPath();
     args.take("plugin", &dll);
-    std::vector<std::string> queues[2] = {args.takeList("normal"), args.takeList("id")};
-    std::vector<std::string> plain = args.takeAll("param"), normalised = args.takeAll("norm");
-    if (args.rest().size() != 1 || !args.leftoverOption().empty()) return complain(2, kNewProjectUsage);
+    std::vector<std::string> words[2] = {args.takeList("normal"), args.takeList("id")};
+    std::vector<std::string> settings[3] = {args.takeAll("param"), args.takeAll("norm"), args.takeAll("raw-norm")};
+    bool allowEmpty = args.takeFlag("empty");
+    int bad = checkWordsLeft(args, "new-project", 1, "the project file to write");
+    if (bad >= 0) return bad;
     std::string projectPath = args.rest()[0];
 
-    HostedPlugin plugin;
-    std::string whyNot;
-    if (!plugin.open(dll, &whyNot)) return complain(1, whyNot);
-    AEffect* e = plugin.effect();
-
     PluginState state;
-    for (int32_t i = 0; i < e->numParams; ++i) state.params.push_back(e->getParameter(e, i));  // its defaults
-    for (int kind = 0; kind < 2; ++kind) {
-        for (const std::string& setting : kind == 0 ? plain : normalised) {
+    for (int32_t i = 0; i < kPluginParamCount; ++i) state.params.push_back(0.0f);
+    std::vector<std::pair<int32_t, float>> chosen;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const std::string& setting : settings[kind]) {
             int32_t index;
-            double value;
-            if (!parseSetting(setting, &index, &value) || index >= int32_t(state.params.size()))
-                return complain(2, "bad parameter setting \"" + setting + "\" (NAME=VALUE, NAME one of Play, Xfade, "
-                                   "IDint, random, scupd or 0 to 4)");
-            state.params[size_t(index)] = float(kind == 0 ? plainToNormalized(index, value) : value);
+            float stored = 0.0f;
+            std::string wrong = parseSetting(setting, SettingKind(kind), &index, &stored);
+            if (!wrong.empty()) return usageError("new-project", wrong);
+            chosen.push_back({index, stored});
         }
     }
+    ItemList items;
+    std::string whyNot;
+    for (int q = 0; q < 2; ++q)
+        for (const std::string& word : words[q])
+            if (!addItems(word, q, &items, &whyNot)) return complain(1, whyNot);
+    for (const std::string& warning : items.warnings) std::fprintf(stderr, "standin-host: warning: %s\n", warning.c_str());
+    if (items.queues[0].empty() && items.queues[1].empty() && !allowEmpty)
+        return usageError("new-project", "new-project: no items to put in the project (name media files, folders or "
+                                         "playlists after --normal or --id, or give --empty for a project without items)");
+    if (!checkOutputPath(projectPath, &whyNot)) return complain(1, whyNot);
+
+    HostedPlugin plugin;
+    if (!plugin.open(dll, &whyNot)) return complain(1, whyNot);
+    AEffect* e = plugin.effect();
+    state.params.clear();
+    for (int32_t i = 0; i < e->numParams; ++i) state.params.push_back(e->getParameter(e, i));  // its defaults
+    for (const auto& setting : chosen)
+        if (setting.first < int32_t(state.params.size())) state.params[size_t(setting.first)] = setting.second;
     for (int q = 0; q < 2; ++q) {
-        for (const std::string& file : queues[q]) {
-            state.queues[q].push_back(fullPath(file));
-            checkPlayable(state.queues[q].back());
+        for (const std::string& path : items.queues[q]) {
+            state.queues[q].push_back(path);
+            checkPlayable(path);
         }
     }
 
@@ -91,7 +143,7 @@ int runNewProjectCommand(Arguments& args) {
         return complain(1, "the plug-in did not take the items");
     if (!saveProject(projectPath.c_str(), project, &whyNot)) return complain(1, whyNot);
 
-    std::printf("%s: %d normal and %d ID item(s)\n", projectPath.c_str(), (int)taken.queues[0].size(),
+    std::printf("%s: %d normal and %d ID item(s)\n", shownPath(projectPath).c_str(), (int)taken.queues[0].size(),
                 (int)taken.queues[1].size());
     printParams(e);
     return 0;
@@ -100,8 +152,8 @@ int runNewProjectCommand(Arguments& args) {
 int runShowCommand(Arguments& args) {
     std::string dll = defaultPluginPath();
     args.take("plugin", &dll);
-    if (args.rest().size() != 1 || !args.leftoverOption().empty())
-        return complain(2, "usage: standin-host show PROJECT [--plugin DLL]");
+    int bad = checkWordsLeft(args, "show", 1, "one project file");
+    if (bad >= 0) return bad;
     ProjectFile project;
     std::string whyNot;
     if (!loadProject(args.rest()[0].c_str(), &project, &whyNot)) return complain(1, whyNot);
@@ -119,8 +171,8 @@ int runShowCommand(Arguments& args) {
 }
 
 int runDemoMediaCommand(Arguments& args) {
-    if (args.rest().size() != 1 || !args.leftoverOption().empty())
-        return complain(2, "usage: standin-host make-demo-media FOLDER");
+    int bad = checkWordsLeft(args, "make-demo-media", 1, "one folder");
+    if (bad >= 0) return bad;
     std::vector<std::string> normal, ids;
     std::string whyNot;
     if (!writeDemoMedia(args.rest()[0].c_str(), &normal, &ids, &whyNot)) return complain(1, whyNot);

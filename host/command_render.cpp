@@ -8,33 +8,52 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/command_help.h"
 #include "host/commands.h"
+#include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/media/wav_stream.h"
 #include "host/play_report.h"
 #include "host/player.h"
+#include "host/render_progress.h"
 #include "host/wav_out.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: standin-host render PROJECT OUT.wav --seconds S [--block N] [--rate R] [--deterministic] "
-    "[--log FILE] [--timeline FILE.svg] [--no-save] [--format f32|s24|s16] [--partial] [--plugin DLL]";
+// Passes the blocks on and counts the frames that are silent on both sides.
+class SilenceCounter final : public BlockSink {
+public:
+    explicit SilenceCounter(BlockSink* next) : next_(next) {}
+    bool writeBlock(const float* left, const float* right, int32_t frames) override {
+        for (int32_t i = 0; i < frames; ++i)
+            if (left[i] == 0.0f && right[i] == 0.0f) ++silent_;
+        return next_->writeBlock(left, right, frames);
+    }
+    int64_t silentFrames() const { return silent_; }
 
-// Prints each item once its queue is known, and a progress bar on stderr
-// when that is a terminal.
+private:
+    BlockSink* next_;
+    int64_t silent_ = 0;  // written on the audio thread, read after it has ended
+};
+
+// Prints each item once its queue is known, and the progress on stderr:
+// a bar on a terminal, a line at every tenth otherwise, nothing when quiet.
 struct RenderMonitor {
     Player* player;
     double rate;
     int64_t total;
+    bool quiet;
     bool bar = _isatty(_fileno(stderr)) != 0;
+    DWORD began = GetTickCount();
+    DWORD lastDraw = began;
     size_t printed = 0;
-    int shownPermille = -1;
-    DWORD lastDraw = 0;
+    bool barShown = false;
+    int lastTenth = 0;
 
     void clearBar() {
-        if (bar && shownPermille >= 0) std::fprintf(stderr, "\r%60s\r", "");
-        shownPermille = -1;
+        if (barShown) std::fprintf(stderr, "\r%79s\r", "");
+        barShown = false;
     }
 
     void printItems(size_t upTo) {
@@ -48,70 +67,107 @@ struct RenderMonitor {
 
     void update(int64_t done) {
         printItems(player->itemsNamed());
-        if (!bar) return;
-        int permille = int(total > 0 ? done * 1000 / total : 1000);
+        if (quiet) return;
         DWORD now = GetTickCount();
-        if (permille == shownPermille || (now - lastDraw < 100 && permille < 1000)) return;
-        lastDraw = now;
-        shownPermille = permille;
-        int filled = permille * 30 / 1000;
-        std::fprintf(stderr, "\r[%.*s%*s] %5.1f%%  %s / %s", filled, "##############################", 30 - filled, "",
-                     permille / 10.0, formatClock(done / rate).c_str(), formatClock(total / rate).c_str());
+        RenderProgress p{done, total, rate, (now - began) / 1000.0};
+        if (bar) {
+            if (now - lastDraw < 100 && done < total) return;
+            lastDraw = now;
+            std::fprintf(stderr, "\r%-79s", progressBarText(p).c_str());
+            barShown = true;
+        } else {
+            // A line at a new tenth, at most one a second: a quick render prints none.
+            int tenth = total > 0 ? int(done * 10 / total) : 10;
+            if (tenth <= lastTenth || tenth >= 10 || now - lastDraw < 1000) return;
+            lastTenth = tenth;
+            lastDraw = now;
+            std::fprintf(stderr, "%s\n", progressLineText(p).c_str());
+        }
         std::fflush(stderr);
     }
 };
 
 void onProgress(int64_t done, void* context) { static_cast<RenderMonitor*>(context)->update(done); }
 
-bool parseWhole(const std::string& text, double low, double high, double* value) {
-    return parseNumber(text, value) && *value >= low && *value <= high && *value == std::floor(*value);
+// Why a render may have made no sound, from what the project holds.
+std::string silenceHint(AEffect* effect, size_t itemCount) {
+    if (effect->getParameter(effect, 0) < 0.5f) return "Play is off in the project";
+    if (itemCount == 0) return "the project has no items";
+    if (unplayableFileCount() > 0) return "no item could be played";
+    return "the items played are silent";
+}
+
+struct RenderOutputs {
+    std::string wav, log, svg;
+};
+
+// Before anything is rendered: every file the render will write.
+bool checkOutputs(const RenderOutputs& out, std::string* whyNot) {
+    for (const std::string* path : {&out.wav, &out.log, &out.svg})
+        if (!path->empty() && !checkOutputPath(*path, whyNot)) return false;
+    return true;
 }
 
 }  // namespace
 
 int runRenderCommand(Arguments& args) {
-    std::string dll = defaultPluginPath(), secondsText, blockText = "512", rateText = "44100", logPath, svgPath;
+    std::string dll = defaultPluginPath(), secondsText, blockText = "512", rateText = "44100", seedText;
+    RenderOutputs out;
     args.take("plugin", &dll);
     bool haveSeconds = args.take("seconds", &secondsText);
     args.take("block", &blockText);
     args.take("rate", &rateText);
-    args.take("log", &logPath);
-    args.take("timeline", &svgPath);
+    args.take("log", &out.log);
+    args.take("timeline", &out.svg);
+    bool seeded = args.take("seed", &seedText);
     bool deterministic = args.takeFlag("deterministic");
     bool save = !args.takeFlag("no-save");
+    bool quiet = args.takeFlag("quiet");
     std::string formatText = "f32";
     args.take("format", &formatText);
     bool partial = args.takeFlag("partial");
-    if (args.rest().size() != 2 || !args.leftoverOption().empty() || !haveSeconds) return complain(2, kUsage);
-    double seconds, block, rate;
+    int bad = checkWordsLeft(args, "render", 2, "a project and an output WAV file");
+    if (bad >= 0) return bad;
+    if (!haveSeconds) return usageError("render", "render wants --seconds S, the length of audio to render");
+    double seconds, block, rate, seed = 0;
     if (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600)
-        return complain(2, "--seconds wants a length in seconds, above 0 and at most a day");
-    if (!parseWhole(blockText, 1, 65536, &block)) return complain(2, "--block wants a whole number of frames, 1 to 65536");
-    if (!parseWhole(rateText, 1000, 768000, &rate)) return complain(2, "--rate wants a whole number of Hz, 1000 to 768000");
+        return usageError("render", "--seconds wants a length in seconds, above 0 and at most a day");
+    if (!parseWholeNumber(blockText, 1, 65536, &block))
+        return usageError("render", "--block wants a whole number of frames, 1 to 65536");
+    if (!parseWholeNumber(rateText, 1000, 768000, &rate))
+        return usageError("render", "--rate wants a whole number of Hz, 1000 to 768000");
+    if (seeded && !parseWholeNumber(seedText, 0, 4294967295.0, &seed))
+        return usageError("render", "--seed wants a whole number from 0 to 4294967295");
     WavSampleFormat format;
-    if (!parseWavSampleFormat(formatText, &format)) return complain(2, "--format wants f32, s24 or s16");
-    const std::string projectPath = args.rest()[0], outPath = args.rest()[1];
+    if (!parseWavSampleFormat(formatText, &format)) return usageError("render", "--format wants f32, s24 or s16");
+    const std::string projectPath = args.rest()[0];
+    out.wav = args.rest()[1];
 
     OpenedProject opened;
     std::string whyNot;
     if (!openProjectToPlay(projectPath.c_str(), partial, &opened, &whyNot)) return complain(1, whyNot);
+    if (!checkOutputs(out, &whyNot)) return complain(1, whyNot);
+    if (save && !checkOutputPath(opened.savePath, &whyNot))
+        return complain(1, whyNot + " (the rotation is saved back into it; --no-save leaves it alone)");
     if (!opened.whole)
         std::fprintf(stderr, "standin-host: warning: %s; playing what was read, %s%s\n", opened.damage.c_str(),
                      save ? "saving it as " : "not saving it", save ? opened.savePath.c_str() : "");
+    if (seeded) fixPluginTickCount(uint32_t(seed));
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
     WavFileSink sink;
-    if (!sink.open(outPath.c_str(), rate, &whyNot, format)) return complain(1, whyNot);
+    if (!sink.open(out.wav.c_str(), rate, &whyNot, format)) return complain(1, whyNot);
+    SilenceCounter counter(&sink);
 
     PlayerSettings settings;
     settings.sampleRate = rate;
     settings.blockFrames = int32_t(block);
     settings.totalFrames = std::llround(seconds * rate);
-    Player player(plugin.effect(), &sink, settings);
+    Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
-    RenderMonitor monitor{&player, rate, settings.totalFrames};
-    DWORD began = GetTickCount();
+    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet};
+    setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();
     if (deterministic) {
         player.runDeterministic(onProgress, &monitor);
@@ -123,23 +179,30 @@ int runRenderCommand(Arguments& args) {
     monitor.update(player.framesDone());
     monitor.printItems(player.playedItems().size());
     monitor.clearBar();
-    double wall = (GetTickCount() - began) / 1000.0;
+    double wall = (GetTickCount() - monitor.began) / 1000.0;
 
     int code = 0;
     if (!sink.close(&whyNot)) code = complain(1, whyNot);
     std::vector<PlayedItem> items = player.playedItems();
-    if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
-    if (!svgPath.empty() && !writeTextFile(svgPath.c_str(), timelineSvg(items, rate, sink.frames() / rate), &whyNot))
+    if (!out.log.empty() && !writeTextFile(out.log.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
+    if (!out.svg.empty() && !writeTextFile(out.svg.c_str(), timelineSvg(items, rate, sink.frames() / rate), &whyNot))
         code = complain(1, whyNot);
     if (save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(1, whyNot);
 
     std::printf("rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                 formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
                 deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
+    char attempts[64] = "";
+    if (refusedOpenCount() > 0)
+        std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
+    std::printf("summary: %d item(s) played, %d file(s) could not be opened%s, %.3f s of silence\n", (int)items.size(),
+                (int)unplayableFileCount(), attempts, counter.silentFrames() / rate);
     const HostNotes& notes = hostNotes();
     if (hostVerbose())
         std::printf("automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,
                     (int)notes.lastAutomateIndex, (double)notes.lastAutomateValue);
     if (sink.frames() < settings.totalFrames && code == 0) code = complain(1, "the render stopped early");
+    if (code == 0 && sink.frames() > 0 && counter.silentFrames() == sink.frames())
+        code = complain(kExitSilence, "the whole output is silence: " + silenceHint(plugin.effect(), player.queueIndex().itemCount()));
     return code;
 }

@@ -1,5 +1,5 @@
 // The console program's commands. Each takes the words after its name and
-// returns the process exit code: 0 done, 1 failed, 2 bad usage.
+// returns the process exit code (kExit... in command_help.h).
 #pragma once
 #include "host/command_line.h"
 
@@ -12,3 +12,8 @@ int runTortureCommand(Arguments& args);
 
 // Prints "standin-host: what" on stderr and returns code.
 int complain(int code, const std::string& what);
+// A command line the command cannot use: what is wrong, its usage line, exit 2.
+int usageError(const char* command, const std::string& what);
+// After the options are taken: -1 when exactly `wanted` plain words are left
+// (named `what` in the message), else the usage error to return.
+int checkWordsLeft(const Arguments& args, const char* command, size_t wanted, const char* what);

@@ -4,8 +4,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "host/command_help.h"
 #include "host/commands.h"
 #include "host/contract_checks.h"
 #include "host/host_services.h"
@@ -14,30 +17,6 @@
 #endif
 
 namespace {
-
-const char kUsage[] =
-    "usage: standin-host COMMAND ... [--without NAME]... [--verbose] [--ini FILE] [--no-contract-checks]\n"
-    "  info PATH-TO-DLL                  what the plug-in reports to a host\n"
-    "  new-project PROJECT --normal FILE... [--id FILE...] [--param NAME=VALUE]... [--norm NAME=VALUE]...\n"
-    "                                    a project with these items; --param takes plain values\n"
-    "                                    (IDint=1 is one minute), --norm normalised ones (0 to 1)\n"
-    "  show PROJECT                      the parameters and queues a project holds\n"
-    "  render PROJECT OUT.wav --seconds S [--block N] [--rate R] [--deterministic]\n"
-    "         [--log FILE] [--timeline FILE.svg] [--no-save]\n"
-    "                                    plays the project into a 32-bit float stereo WAV file\n"
-    "  make-demo-media FOLDER            writes a small demo media set and lists it\n"
-    "  torture [--seed N] [--quick]      seeded abuse of the plug-in: lifecycle, dispatcher, parameters,\n"
-    "                                    processing, automation, editor (needs a display) and state\n"
-#ifdef STANDIN_HAS_GUI
-    "  gui ...                           opens a project in a host window with the editor\n"
-#endif
-    "Commands that load a plug-in take --plugin DLL (default: sembrolinator.dll beside this program).\n"
-    "--without NAME makes the host lack one of its functions: DB2SLIDER, SLIDER2DB, resolve_fn,\n"
-    "relative_fn, PCM_Source_CreateFromFile, plugin_getFilterList, get_ini_file, GetMainHwnd,\n"
-    "IsMediaExtension.\n"
-    "The host stops with exit code 3 when the plug-in misuses a media source (an operation after\n"
-    "destroy, destroy twice or on the audio thread, a malformed or oversized read request, a source\n"
-    "alive after the last effClose); --no-contract-checks turns that off.\n";
 
 // Host-wide options, taken out before the command sees its words.
 bool takeHostOptions(Arguments* args) {
@@ -54,6 +33,50 @@ bool takeHostOptions(Arguments* args) {
     return true;
 }
 
+// The build has no exceptions: without this a failed allocation would end
+// the program like a contract breach. No allocation here.
+void outOfMemory() {
+    std::fputs("standin-host: out of memory\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(kExitOutOfMemory);
+}
+
+bool wantsHelp(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+bool wantsVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    return false;
+}
+
+// help, help COMMAND, --help, -h, --version and COMMAND --help; -1 when the
+// words ask for none of them.
+int answerHelp(int argc, char** argv) {
+    std::string first = argc > 1 ? argv[1] : "";
+    if (argc < 2) {
+        std::fputs(topHelpText().c_str(), stderr);
+        return kExitUsage;
+    }
+    if (wantsVersion(argc, argv)) {
+        std::fputs(kVersionText, stdout);
+        return kExitDone;
+    }
+    if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {
+        std::fputs(topHelpText().c_str(), stdout);
+        return kExitDone;
+    }
+    std::string about = first == "help" ? argv[2] : wantsHelp(argc, argv) ? first : "";
+    if (about.empty()) return -1;
+    const CommandHelp* command = findCommandHelp(about);
+    if (!command) return complain(kExitUsage, "no command named " + about + "; standin-host --help lists them");
+    std::fputs(commandHelpText(*command).c_str(), stdout);
+    return kExitDone;
+}
+
 }  // namespace
 
 int complain(int code, const std::string& what) {
@@ -61,17 +84,38 @@ int complain(int code, const std::string& what) {
     return code;
 }
 
+int usageError(const char* command, const std::string& what) {
+    const CommandHelp* help = findCommandHelp(command);
+    return complain(kExitUsage, help ? what + "\n" + usageLine(*help) : what);
+}
+
+int checkWordsLeft(const Arguments& args, const char* command, size_t wanted, const char* what) {
+    std::string option = args.leftoverOption();
+    if (!option.empty()) return usageError(command, std::string(command) + ": " + option + " wants a value");
+    if (args.rest().size() == wanted) return -1;
+    std::string told = std::string(command) + " wants " + what;
+    if (args.rest().size() > wanted) told += "; unexpected: " + args.rest()[wanted];
+    return usageError(command, told);
+}
+
 int main(int argc, char** argv) {
     // Plain \n line ends: scripts on either side read this program's output.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
+    std::set_new_handler(outOfMemory);
+    int helped = answerHelp(argc, argv);
+    if (helped >= 0) return helped;
     std::string command = argv[1];
+    const CommandHelp* help = findCommandHelp(command);
+    if (!help) {
+        complain(kExitUsage, "unknown command " + command);
+        std::fputs(topHelpText().c_str(), stderr);
+        return kExitUsage;
+    }
     Arguments args(argc, argv, 2);
-    if (!takeHostOptions(&args)) return 2;
+    std::string unknown = unknownOption(*help, args.rest());
+    if (!unknown.empty()) return complain(kExitUsage, command + ": unknown option " + unknown + "\n" + usageLine(*help));
+    if (!takeHostOptions(&args)) return kExitUsage;
     if (command == "info") return runInfoCommand(args);
     if (command == "new-project") return runNewProjectCommand(args);
     if (command == "show") return runShowCommand(args);
@@ -88,8 +132,7 @@ int main(int argc, char** argv) {
         guiArgv.push_back(nullptr);
         return runGuiCommand(int(words.size()), guiArgv.data());
     }
+    if (command == "sound-check") return runSoundCheckCommand();
 #endif
-    complain(2, "unknown command " + command);
-    std::fputs(kUsage, stderr);
-    return 2;
+    return complain(kExitFailed, command + " is not part of this build");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/contract_checks.h"
+#include "host/file_messages.h"
 
 namespace {
 
@@ -24,6 +25,19 @@ bool fail(std::string* whyNot, const std::string& reason) {
     return false;
 }
 
+bool tickFixed = false;
+uint32_t fixedTick = 0;
+
+DWORD WINAPI fixedTickCount() { return fixedTick; }
+
+// One import slot made writable, set and protected again.
+void setImportSlot(ULONG_PTR* slot, void* replacement) {
+    DWORD old;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+    *slot = reinterpret_cast<ULONG_PTR>(replacement);
+    VirtualProtect(slot, sizeof *slot, old, &old);
+}
+
 }  // namespace
 
 PluginLibrary::~PluginLibrary() {
@@ -34,10 +48,17 @@ bool PluginLibrary::load(const char* path, std::string* whyNot) {
     if (module_) return fail(whyNot, "a plug-in is already loaded");
     path_ = path ? path : "";
     DWORD attributes = GetFileAttributesA(path_.c_str());
-    if (path_.empty() || attributes == INVALID_FILE_ATTRIBUTES) return fail(whyNot, "no such file: " + path_);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(whyNot, "a folder, not a DLL: " + path_);
+    if (path_.empty()) return fail(whyNot, "cannot load the plug-in: no file named");
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(whyNot, "cannot load " + shownPath(path_) + ": " + systemReason(GetLastError()));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(whyNot, "cannot load " + shownPath(path_) + ": a folder, not a DLL");
     HMODULE module = LoadLibraryA(path_.c_str());
     if (!module) return fail(whyNot, "cannot load " + path_ + " (" + systemMessage(GetLastError()) + ")");
+    if (tickFixed && !patchModuleImport(module, "GetTickCount", reinterpret_cast<void*>(fixedTickCount))) {
+        FreeLibrary(module);
+        return fail(whyNot, path_ + " does not import GetTickCount, so its rotation cannot be seeded");
+    }
     FARPROC entry = GetProcAddress(module, "main");
     if (!entry) {
         FreeLibrary(module);
@@ -67,6 +88,33 @@ AEffect* PluginLibrary::createInstance(HostCallback callback, std::string* whyNo
     }
     noteInstanceCreated();
     return effect;
+}
+
+void fixPluginTickCount(uint32_t tick) {
+    tickFixed = true;
+    fixedTick = tick;
+}
+
+bool patchModuleImport(void* module, const char* function, void* replacement) {
+    uint8_t* base = static_cast<uint8_t*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress) return false;
+    bool patched = false;
+    for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
+        if (!dll->OriginalFirstThunk) continue;  // without the name table the slots cannot be told apart
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            setImportSlot(reinterpret_cast<ULONG_PTR*>(&slots->u1.Function), replacement);
+            patched = true;
+        }
+    }
+    return patched;
 }
 
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {

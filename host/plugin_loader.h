@@ -30,6 +30,16 @@ private:
     std::string path_;
 };
 
+// From the next load on, the DLL's own import of GetTickCount answers `tick`
+// instead of the clock: a plug-in that seeds its random generator from the
+// tick count when it is made then plays the same rotation at every run.
+// load() fails when the DLL does not import GetTickCount.
+void fixPluginTickCount(uint32_t tick);
+
+// Points the module's import of `function` (by name, from any DLL) at
+// `replacement`. False when the module does not import it.
+bool patchModuleImport(void* module, const char* function, void* replacement);
+
 // effClose sent through here counts the instance as closed (contract_checks.h).
 VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                    float opt = 0.0f);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <set>
 
 #include "host/contract_checks.h"
+#include "host/file_messages.h"
 #include "host/media/wav_source.h"
 
 namespace {
@@ -17,6 +19,26 @@ struct BlockContext {
 thread_local BlockContext block;
 
 std::atomic<int32_t> liveTracked{0};
+
+// The plug-in asks for a file it could not open again at every idle call
+// while it waits for one to play: the reason is worth saying once.
+struct Refusals {
+    std::mutex lock;
+    std::set<std::string> paths;
+    int64_t count = 0;
+};
+Refusals refusals;
+
+void reportRefusal(const char* path, const std::string& whyNot) {
+    std::string key = path ? path : "";
+    {
+        std::lock_guard<std::mutex> hold(refusals.lock);
+        ++refusals.count;
+        if (!refusals.paths.insert(key).second) return;
+    }
+    std::fprintf(stderr, "standin-host: cannot play %s: %s\n", path ? shownPath(key).c_str() : "(null)",
+                 shownPath(whyNot).c_str());
+}
 
 class TrackedSource;
 std::mutex tombstoneLock;
@@ -93,13 +115,23 @@ MediaSource* openTrackedSource(const char* path) {
     std::string whyNot;
     MediaSource* inner = openWavSource(path, hostReadsMayWait, &whyNot);
     if (!inner) {
-        std::fprintf(stderr, "standin-host: cannot play %s: %s\n", path ? path : "(null)", whyNot.c_str());
+        reportRefusal(path, whyNot);
         return nullptr;
     }
     return new TrackedSource(inner, path);
 }
 
 int32_t liveTrackedSourceCount() { return liveTracked.load(); }
+
+int32_t unplayableFileCount() {
+    std::lock_guard<std::mutex> hold(refusals.lock);
+    return int32_t(refusals.paths.size());
+}
+
+int64_t refusedOpenCount() {
+    std::lock_guard<std::mutex> hold(refusals.lock);
+    return refusals.count;
+}
 
 void releaseTrackedTombstones() {
     std::lock_guard<std::mutex> hold(tombstoneLock);

@@ -13,8 +13,12 @@
 #include "shell/host_api.h"
 
 // The host's PCM_Source_CreateFromFile. Null when the file cannot be played;
-// the reason goes to stderr.
+// the reason goes to stderr the first time for each path.
 MediaSource* openTrackedSource(const char* path);
+
+// Files refused so far in this process, each counted once, and all refusals.
+int32_t unplayableFileCount();
+int64_t refusedOpenCount();
 
 // Tracked sources opened and not yet destroyed.
 int32_t liveTrackedSourceCount();

@@ -5,10 +5,13 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "host/command_help.h"
 #include "host/command_line.h"
 #include "host/commands.h"
+#include "host/file_messages.h"
 #include "host/gui/audio_out.h"
 #include "host/gui/fader.h"
 #include "host/gui/stream_window.h"
@@ -18,7 +21,6 @@
 
 namespace {
 
-const char* const kUsage = "usage: standin-host gui PROJECT [--plugin DLL] [--out FILE.wav] [--seconds S]";
 constexpr UINT_PTR kCloseTimer = 1;
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -54,6 +56,31 @@ void fitToEditor(HWND window) {
     SetWindowPos(window, nullptr, 0, 0, size.right - size.left, size.bottom - size.top, SWP_NOMOVE | SWP_NOZORDER);
 }
 
+// Under Wine the sound layer of the system below prints its own complaints
+// on the terminal when it finds no device, whatever this program does with
+// its standard error. Linux lists its sound cards in /proc/asound/cards, seen
+// through Wine's Z: drive; with none there and no sound server named, the
+// device is not tried. On Windows itself the device is simply opened.
+bool noSoundCardBelowWine() {
+    if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return false;
+    if (GetFileAttributesA("Z:\\proc\\version") == INVALID_FILE_ATTRIBUTES) return false;
+    char runtime[MAX_PATH] = "";
+    if (GetEnvironmentVariableA("PULSE_SERVER", runtime, sizeof runtime)) return false;
+    DWORD n = GetEnvironmentVariableA("XDG_RUNTIME_DIR", runtime, sizeof runtime);
+    if (n > 0 && n < sizeof runtime &&
+        GetFileAttributesA(("Z:" + std::string(runtime) + "\\pulse\\native").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    FILE* cards = std::fopen("Z:\\proc\\asound\\cards", "rb");
+    if (!cards) return true;
+    char text[256] = "";
+    size_t got = std::fread(text, 1, sizeof text - 1, cards);
+    std::fclose(cards);
+    text[got] = 0;
+    return got == 0 || std::strstr(text, "no soundcards") != nullptr;
+}
+
+bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelowWine() && device->open(rate); }
+
 // Messages until the window is closed, with idle calls for the player.
 void runWindow(Player* player) {
     for (;;) {
@@ -70,18 +97,34 @@ void runWindow(Player* player) {
 
 }  // namespace
 
+int runSoundCheckCommand() {
+    WaveOutSink device;
+    bool opens = openSoundDevice(&device, 44100.0);
+    std::printf(opens ? "a sound device opens\n" : "no sound device opens\n");
+    return opens ? 0 : 1;
+}
+
 int runGuiCommand(int argc, char** argv) {
     Arguments args(argc, argv, 1);
-    std::string dll = defaultPluginPath(), outPath, secondsText;
+    std::string dll = defaultPluginPath(), outPath, secondsText, seedText;
     args.take("plugin", &dll);
     args.take("out", &outPath);
     bool timed = args.take("seconds", &secondsText);
-    double seconds = 0;
-    if (args.rest().size() != 1 || !args.leftoverOption().empty()) return complain(2, kUsage);
-    if (timed && (!parseNumber(secondsText, &seconds) || !(seconds > 0)))
-        return complain(2, "--seconds wants the time to keep the window open, above 0");
+    bool seeded = args.take("seed", &seedText);
+    double seconds = 0, seed = 0;
+    int bad = checkWordsLeft(args, "gui", 1, "one project file");
+    if (bad >= 0) return bad;
+    if (timed && (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600))
+        return usageError("gui", "--seconds wants the time to keep the window open, above 0 and at most a day");
+    if (seeded && !parseWholeNumber(seedText, 0, 4294967295.0, &seed))
+        return usageError("gui", "--seed wants a whole number from 0 to 4294967295");
+    if (seeded) fixPluginTickCount(uint32_t(seed));
     const std::string projectPath = args.rest()[0];
     if (outPath.empty()) outPath = projectPath + ".wav";
+
+    HWND window = createHostWindow("Sembrolinator - " + projectPath);
+    if (!window)
+        return complain(kExitFailed, "no display: gui needs a window system (under Wine, an X server and DISPLAY set)");
 
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
@@ -91,10 +134,11 @@ int runGuiCommand(int argc, char** argv) {
     ProjectFile project;
     std::string whyNot;
     if (!loadProject(projectPath.c_str(), &project, &whyNot)) return complain(1, whyNot);
+    if (!checkOutputPath(projectPath, &whyNot))
+        return complain(1, whyNot + " (the project is saved when the window closes)");
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
 
-    HWND window = createHostWindow("Sembrolinator - " + projectPath);
     setHostMainWindow(window);
     if (plugin.effect()->dispatcher(plugin.effect(), effEditOpen, 0, 0, window, 0.0f) != 1)
         return complain(1, "the plug-in's editor did not open");
@@ -107,9 +151,11 @@ int runGuiCommand(int argc, char** argv) {
     WavFileSink file;
     PacedWavSink paced(&file, settings.sampleRate);
     BlockSink* sink = &device;
-    if (!device.open(settings.sampleRate)) {
-        if (!file.open(outPath.c_str(), settings.sampleRate, &whyNot)) return complain(1, whyNot);
-        std::printf("no sound device: writing %s\n", outPath.c_str());
+    if (!openSoundDevice(&device, settings.sampleRate)) {
+        if (!checkOutputPath(outPath, &whyNot) || !file.open(outPath.c_str(), settings.sampleRate, &whyNot))
+            return complain(1, whyNot);
+        std::printf("no sound device: writing the audio to %s at the pace of real time\n", shownPath(outPath).c_str());
+        std::fflush(stdout);
         sink = &paced;
     }
     Player player(plugin.effect(), sink, settings);

@@ -1,0 +1,23 @@
+// Paths and file failures as the host's messages show them: control
+// characters escaped, very long paths shortened, the system's reason in
+// words, and output files checked before work starts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Longest path shown whole; a longer one keeps its start and its end.
+constexpr size_t kShownPathBytes = 240;
+
+// The path as it may go into a one-line message: bytes below 32 and 127 as
+// \n, \r, \t or \xNN, a backslash-x the user typed left as it is, and a path
+// longer than kShownPathBytes cut in its middle to "...(N bytes)...".
+std::string shownPath(const std::string& path);
+
+// The reason for a Windows error code in a few words ("no such folder",
+// "access denied"), or the system's own text with the code.
+std::string systemReason(uint32_t errorCode);
+
+// Whether `path` can be written without harming it: an existing file is
+// opened for writing without being cut, a new one is created and removed.
+// False, with "cannot create/write PATH: REASON", when not.
+bool checkOutputPath(const std::string& path, std::string* whyNot);

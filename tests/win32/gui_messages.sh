@@ -1,0 +1,24 @@
+#!/bin/bash
+# The gui command on a virtual display: it plays, and without a sound device
+# it says once that it writes the paced WAV file, with nothing from the sound
+# layer below. Usage: gui_messages.sh SESSION-DIR HOST-EXE DLL WORK-DIR
+set -u
+session="$1" host="$2" dll="$3" work="$4"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+run() { "$here/tests/gui/gui_session.sh" run "$session" "$here/scripts/wine-run.sh" "$host" "$@" --plugin "$dll" 2>&1; }
+
+run new-project p.shpj --empty >/dev/null || { echo "gui_messages: new-project failed" >&2; exit 1; }
+output="$(run gui p.shpj --seconds 2 --out paced.wav)"
+code=$?
+echo "$output"
+fail() { echo "gui_messages: $1" >&2; exit 1; }
+[ "$code" -eq 0 ] || fail "gui ended with exit code $code"
+if echo "$output" | grep -q "ALSA lib\|snd_"; then fail "the sound layer's messages came through"; fi
+said="$(echo "$output" | grep -c "no sound device: writing the audio to paced.wav at the pace of real time")"
+if [ "$said" -eq 1 ]; then
+  [ -s paced.wav ] || fail "it said it writes paced.wav, but there is none"
+elif [ "$said" -ne 0 ]; then
+  fail "the missing sound device was reported $said times"
+fi
+echo "gui_messages: fine"
