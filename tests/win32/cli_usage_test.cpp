@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -305,23 +306,30 @@ TEST(Usage, TheSameSeedGivesTheSameRotation) {
 }
 
 TEST(Usage, RunningOutOfMemoryHasItsOwnExitCode) {
-    // A project that claims a chunk of 1000 MiB: more than a 32-bit process
-    // can hold in one piece. The file is sparse where the system allows.
+    // 100 million one-byte paths: 500 MB on disk, far more than a 32-bit
+    // process can hold once each is a string of its own.
     std::string project = freshFolder("usage-memory") + "\\huge.shpj";
     HANDLE file = CreateFileA(project.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const uint32_t total = 1000u << 20;
-    const uint32_t header[4] = {0x4a504853, 1, 0x717a7674, total - 16};  // "SHPJ", version, 'qzvt', chunk length
+    const uint32_t entries = 100000000, perBuffer = 200000;
+    const uint32_t chunkBytes = 4 + 5 * 4 + 4 + entries * 5 + 4 + 4;
+    uint32_t head[4 + 7] = {0x4a504853, 1, 0x717a7674, chunkBytes, 5};  // "SHPJ", version, 'qzvt', chunk length
+    const float params[5] = {1.0f, 0.1f, 0.1f, 0.5f, 1.0f};
+    std::memcpy(&head[5], params, sizeof params);
+    head[10] = 0xffffffffu;  // no current queue
+    std::vector<uint8_t> run(perBuffer * 5);
+    for (uint32_t i = 0; i < perBuffer; ++i) run[i * 5] = 1, run[i * 5 + 4] = 'a';
+    const uint32_t tail[2] = {0, 0};
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, header, sizeof header, &written, nullptr));
-    LARGE_INTEGER end;
-    end.QuadPart = total;
-    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    bool ok = WriteFile(file, head, sizeof head, &written, nullptr);
+    for (uint32_t n = 0; ok && n < entries / perBuffer; ++n) ok = WriteFile(file, run.data(), DWORD(run.size()), &written, nullptr);
+    ok = ok && WriteFile(file, tail, sizeof tail, &written, nullptr);
     CloseHandle(file);
+    ASSERT_TRUE(ok);
     ChildResult r = host({"show", project});
     DeleteFileA(project.c_str());
-    EXPECT_EQ(r.exitCode, 5) << r.output;
-    EXPECT_TRUE(contains(r.output, "standin-host: out of memory")) << r.output;
+    EXPECT_EQ(r.exitCode, 5) << r.output.substr(0, 2000);
+    EXPECT_TRUE(contains(r.output, "standin-host: out of memory")) << r.output.substr(0, 2000);
 }
 
 TEST(Usage, GuiWithoutADisplaySaysSo) {
