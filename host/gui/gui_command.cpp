@@ -131,13 +131,13 @@ int runGuiCommand(int argc, char** argv) {
     if (!registerFaderClass(GetModuleHandleA(nullptr))) return complain(1, "cannot register the fader class");
     HWND streamWindow = createStreamSourceWindow(GetModuleHandleA(nullptr), true);
 
-    ProjectFile project;
+    OpenedProject opened;
     std::string whyNot;
-    if (!loadProject(projectPath.c_str(), &project, &whyNot)) return complain(1, whyNot);
+    if (!openProjectToPlay(projectPath.c_str(), false, &opened, &whyNot)) return complain(1, whyNot);
     if (!checkOutputPath(projectPath, &whyNot))
         return complain(1, whyNot + " (the project is saved when the window closes)");
     HostedPlugin plugin;
-    if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
+    if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 
     setHostMainWindow(window);
     if (plugin.effect()->dispatcher(plugin.effect(), effEditOpen, 0, 0, window, 0.0f) != 1)
@@ -167,7 +167,7 @@ int runGuiCommand(int argc, char** argv) {
     device.close();
 
     int code = 0;
-    if (!saveProject(projectPath.c_str(), plugin.save(), &whyNot)) code = complain(1, whyNot);
+    if (!plugin.saveTo(projectPath.c_str(), &whyNot)) code = complain(1, whyNot);
     plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
     DestroyWindow(window);
     if (streamWindow) DestroyWindow(streamWindow);
