@@ -119,24 +119,36 @@ static void setRowSelected(HWND view, int32_t row, bool selected) {
     setRowState(view, row, LVIS_SELECTED, selected ? LVIS_SELECTED : 0);
 }
 
+static int32_t changedRows(const uint8_t* had, const uint8_t* wanted, int32_t rows) {
+    int32_t changed = 0;
+    for (int32_t r = 0; r < rows; ++r) changed += (had && had[r]) != (wanted && wanted[r]);
+    return changed;
+}
+
 // Brings the view from `had` (its state per row, null for none) to `wanted`
 // with as few messages as it takes: one per changed row, or one for the
 // whole view and one per row of the smaller side.
 static void applySelection(HWND view, const uint8_t* had, const uint8_t* wanted, int32_t rows, int32_t chosen) {
-    int32_t changed = 0;
-    for (int32_t r = 0; r < rows; ++r) changed += (had ? had[r] != 0 : false) != (wanted ? wanted[r] != 0 : false);
+    int32_t changed = changedRows(had, wanted, rows);
     bool mostly = chosen > rows / 2;
     int32_t minority = mostly ? rows - chosen : chosen;
-    if (changed <= minority + 1) {
+    bool rowByRow = changed <= minority + 1;
+    int32_t messages = rowByRow ? changed : minority + 1;
+    // Each change repaints its row; past a few hundred, one repaint of the
+    // whole view afterwards costs less.
+    bool quiet = messages > 256;
+    if (quiet) SendMessageA(view, WM_SETREDRAW, FALSE, 0);
+    if (rowByRow) {
         for (int32_t r = 0; r < rows; ++r) {
             bool want = wanted && wanted[r];
             if ((had && had[r]) != want) setRowSelected(view, r, want);
         }
-        return;
+    } else {
+        setRowSelected(view, -1, mostly);
+        for (int32_t r = 0; r < rows; ++r)
+            if ((wanted && wanted[r]) != mostly) setRowSelected(view, r, !mostly);
     }
-    setRowSelected(view, -1, mostly);
-    for (int32_t r = 0; r < rows; ++r)
-        if ((wanted && wanted[r]) != mostly) setRowSelected(view, r, !mostly);
+    if (quiet) SendMessageA(view, WM_SETREDRAW, TRUE, 0);
 }
 
 static int32_t rowShowing(const ShownRows* shown, Item item) {
