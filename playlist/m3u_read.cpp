@@ -86,7 +86,12 @@ static int32_t nextUnit(LineReader* r) {
     }
     int32_t a = nextByte(r);
     if (a < 0) return -1;
-    if (r->text == PlaylistText::Ansi) return a == 0x1A ? -1 : a;  // Ctrl-Z ends a text file
+    if (r->text == PlaylistText::Ansi && a == 0x1A) {  // Ctrl-Z ends a text file
+        r->inputDone = true;
+        r->at = r->end;
+        return -1;
+    }
+    if (r->text == PlaylistText::Ansi) return a;
     if (r->text == PlaylistText::Utf8) return a;
     int32_t b = nextByte(r);
     if (b < 0) return -1;  // an odd last byte

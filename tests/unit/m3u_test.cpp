@@ -72,6 +72,7 @@ TEST_F(M3u, LineKindsAndCategories) {
         {"a long #EXTINF adds nothing", "#EXTINF:1," + longLine + "\nsong\n", {"song"}, {}},
         {"a tag past the kept part is not read", std::string(4095, ' ') + "#SEMBROLINAT_CAT=1\nq\n", {"q"}, {}},
         {"Ctrl-Z ends a text file", "a\n\x1A\nb\n", {"a"}, {}},
+        {"Ctrl-Z inside a line ends it all", "a\x1A\nb\n", {"a"}, {}},
         {"an empty file", "", {}, {}},
     };
     for (const Case& c : cases) {
