@@ -248,3 +248,18 @@ TEST_F(M3u, FilesThatCannotBeOpenedReportFalse) {
     EXPECT_FALSE(writePlaylist(inst, ""));
     EXPECT_FALSE(readPlaylist(inst, nullptr));
 }
+
+TEST(M3uLines, PlaylistNamesAndFullPaths) {
+    struct NameCase {
+        const char* path;
+        bool playlist;
+    } names[] = {{"a.m3u", true}, {"C:\\A.M3U8", true}, {".m3u", false}, {".m3u8", false},
+                 {"x.m3u8x", false}, {"x.m3", false}, {"m3u", false}};
+    for (const NameCase& c : names) EXPECT_EQ(isPlaylistName(c.path), c.playlist) << c.path;
+    struct PathCase {
+        const char* path;
+        bool full;
+    } paths[] = {{"C:\\x", true}, {"c:/x", true}, {"\\\\server\\share", true}, {"//server", true},
+                 {"\\rooted", false}, {"C:drive-relative", false}, {"song.wav", false}, {"", false}};
+    for (const PathCase& c : paths) EXPECT_EQ(isFullPath(c.path), c.full) << c.path;
+}
