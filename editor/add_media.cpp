@@ -13,15 +13,11 @@
 
 constexpr int kResultBytes = 262144;
 static const char kAnyFileFilter[] = "*.*\0*.*\0";
-static const char kPlaylistFilter[] = "Playlists (*.M3U)\0*.m3u\0All files (*.*)\0*.*\0";
-
-bool isPlaylistPath(const char* path) {
-    size_t n = std::strlen(path);
-    return n > 4 && lstrcmpiA(path + n - 4, ".m3u") == 0;
-}
+// The text stays as it always was; the pattern also shows UTF-8 playlists.
+static const char kPlaylistFilter[] = "Playlists (*.M3U)\0*.m3u;*.m3u8\0All files (*.*)\0*.*\0";
 
 static void addChosenFile(PluginInstance* inst, const char* path) {
-    if (isPlaylistPath(path)) {
+    if (isPlaylistName(path)) {
         readPlaylist(inst, path);
         return;
     }
@@ -81,7 +77,13 @@ void runAddCommand(PluginInstance* inst, HWND window, bool playlists) {
     dialog.lpstrTitle = playlists ? "Add playlist(s)" : "Add media file(s):";
     dialog.lpstrDefExt = "";
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (GetOpenFileNameA(&dialog)) {
+    // The open dialog moves the current directory to the chosen folder even
+    // with OFN_NOCHANGEDIR; put it back before any playlist entry is tested.
+    char current[2048];
+    DWORD kept = GetCurrentDirectoryA(sizeof current, current);
+    BOOL chosen = GetOpenFileNameA(&dialog);
+    if (kept > 0 && kept < sizeof current) SetCurrentDirectoryA(current);
+    if (chosen) {
         addChosenFiles(inst, result);
         SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
     }

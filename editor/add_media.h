@@ -4,8 +4,5 @@
 
 // result: one full path, or a folder followed by names, each NUL-ended, with
 // one more NUL after the last. Stores the remembered folder, appends media
-// to the normal queue and reads ".m3u" files as playlists.
+// to the normal queue and reads ".m3u" and ".m3u8" files as playlists.
 void addChosenFiles(PluginInstance* inst, const char* result);
-
-// Paths longer than four characters ending in ".m3u", any letter case.
-bool isPlaylistPath(const char* path);

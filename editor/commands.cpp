@@ -11,11 +11,12 @@
 static void runSelectionCommand(PluginInstance* inst, HWND window, WORD id) {
     HWND view = GetDlgItem(window, IDC_PLAYLIST);
     int32_t count = 0;
-    Item* items = collectSelectedItems(inst, view, &count);
+    // The items the rows showed at the last rebuild: a queue change since
+    // then has not put other items under the operator's selection.
+    Item* items = collectSelectedItems(inst, shownRowsOf(window), view, &count);
     if (!items) return;
     applySelectionCommand(inst, id, items, count);
-    SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
-    reselectItems(inst, view, items, count);
+    SendMessageA(window, MSG_REFRESH_LIST, 0, 0);  // the selection stays on the same items
     schedulerStep(inst, true);
     std::free(items);
 }

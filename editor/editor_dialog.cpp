@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "editor/editor_window.h"
+#include "editor/list_selection.h"
 #include "editor/resource_ids.h"
 
 int refreshGuard = 0;
@@ -39,9 +40,11 @@ static void initialiseEditor(PluginInstance* inst, HWND window) {
     SetWindowLongPtrA(GetDlgItem(window, IDC_FILTER), GWLP_USERDATA, (LONG_PTR)FILTER_EDIT_MARKER);
     SetWindowLongA(GetDlgItem(window, IDC_FADER), 0, 3);
     insertPlaylistColumns(window);
+    attachShownRows(window);
     SetTimer(window, TIMER_STATUS, 250, nullptr);
     ShowWindow(window, SW_SHOWNA);
     refreshAll(inst, window);
+    showPlayingStatus(inst, window);  // a reopened editor need not wait for the next switch
 }
 
 static void handleTimer(PluginInstance* inst, HWND window, UINT_PTR id) {
@@ -79,6 +82,7 @@ INT_PTR handleEditorMessage(PluginInstance* inst, HWND window, UINT message, WPA
         return FALSE;
     case WM_DESTROY:
         inst->editorWindow = nullptr;
+        releaseShownRows(window);
         return FALSE;
     default:
         return FALSE;

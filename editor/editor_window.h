@@ -32,6 +32,8 @@ void runEditorCommand(PluginInstance* inst, HWND window, WORD commandId);
 
 // Status line and stream titles (status.cpp).
 void refreshStatus(PluginInstance* inst, HWND window);
+// Time, fader, media text and name as they are now, without taking a request.
+void showPlayingStatus(PluginInstance* inst, HWND window);
 
 // Adding media (add_media.cpp, drop_files.cpp) and export (export_playlist.cpp).
 void runAddCommand(PluginInstance* inst, HWND window, bool playlists);

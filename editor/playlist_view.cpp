@@ -5,6 +5,7 @@
 
 #include "editor/current_row.h"
 #include "editor/editor_window.h"
+#include "editor/list_selection.h"
 #include "editor/path_text.h"
 #include "editor/resource_ids.h"
 #include "playlist/list_filter.h"
@@ -43,7 +44,8 @@ void rebuildPlaylistView(PluginInstance* inst, HWND window) {
     rebuildRowMap(inst, filter);
     HWND view = GetDlgItem(window, IDC_PLAYLIST);
     int32_t n = rowCount(inst);
-    SendMessageA(view, LVM_SETITEMCOUNT, n, 0);
+    if (ShownRows* shown = shownRowsOf(window)) showRowsKeepingSelection(inst, view, shown);
+    else SendMessageA(view, LVM_SETITEMCOUNT, n, 0);
     // Rows off screen are asked for their texts when they scroll in, so
     // redrawing the visible ones is enough and keeps long lists fast.
     int32_t first = (int32_t)SendMessageA(view, LVM_GETTOPINDEX, 0, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/editor_window.h"
+#include "editor/list_selection.h"
 #include "editor/path_text.h"
 #include "editor/resource_ids.h"
 #include "editor/status_text.h"
@@ -39,6 +40,22 @@ static void playingName(PluginInstance* inst, char* name, size_t size) {
     if (Item path = get(&inst->queues[q], inUseCount(inst, q) - 1)) lstrcpynA(name, fileNameOf(path), (int)size);
 }
 
+static void showMediaAndName(PluginInstance* inst, HWND window, char* name, size_t size) {
+    char media[64];
+    mediaText(inst, media, sizeof media);
+    playingName(inst, name, size);
+    SetDlgItemTextA(window, IDC_MEDIA_INFO, media);
+    SetDlgItemTextA(window, IDC_CURRENT_NAME, name);
+}
+
+void showPlayingStatus(PluginInstance* inst, HWND window) {
+    if (!inst->currentSource.load()) return;  // "<no media>" waits for a request, as always
+    HWND fader = GetDlgItem(window, IDC_FADER);
+    showTimeAndFader(inst, window, fader, fader && GetCapture() == fader);
+    char name[512];
+    showMediaAndName(inst, window, name, sizeof name);
+}
+
 void refreshStatus(PluginInstance* inst, HWND window) {
     HWND fader = GetDlgItem(window, IDC_FADER);
     bool dragging = fader && GetCapture() == fader;
@@ -46,12 +63,12 @@ void refreshStatus(PluginInstance* inst, HWND window) {
     showTimeAndFader(inst, window, fader, dragging);
 
     int32_t request = inst->uiRefresh.exchange(kRefreshNone);
+    // The scheduler moves items without telling the editor; rebuilding
+    // once they moved keeps the rows and the selection on the same items.
+    if (request == kRefreshSwitch || shownRowsChanged(inst, shownRowsOf(window)))
+        SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
     if (request == kRefreshNone) return;
-    if (request == kRefreshSwitch) SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
-    char media[64], name[512];
-    mediaText(inst, media, sizeof media);
-    playingName(inst, name, sizeof name);
-    SetDlgItemTextA(window, IDC_MEDIA_INFO, media);
-    SetDlgItemTextA(window, IDC_CURRENT_NAME, name);
+    char name[512];
+    showMediaAndName(inst, window, name, sizeof name);
     sendStreamTitle(inst, name);
 }

@@ -60,3 +60,23 @@ void releaseTakenCounter(TakenCounter* c) {
     std::free(c->tree);
     c->tree = nullptr;
 }
+
+int32_t carrySelection(const Item* oldRows, const uint8_t* oldSelected, int32_t oldCount, const Item* newRows,
+                       int32_t newCount, uint8_t* wanted) {
+    int32_t selected = 0;
+    for (int32_t r = 0; r < oldCount; ++r) selected += oldSelected[r] != 0;
+    ItemTable set = {nullptr, nullptr, 0};
+    if (!initItemTable(&set, selected)) {
+        releaseItemTable(&set);
+        return -1;
+    }
+    for (int32_t r = 0; r < oldCount; ++r)
+        if (oldSelected[r]) insertFirst(&set, oldRows[r], r);
+    int32_t chosen = 0;
+    for (int32_t r = 0; r < newCount; ++r) {
+        wanted[r] = lookupItem(&set, newRows[r]) >= 0;
+        chosen += wanted[r];
+    }
+    releaseItemTable(&set);
+    return chosen;
+}

@@ -33,3 +33,11 @@ bool initTakenCounter(TakenCounter* c, int32_t size);
 void markTaken(TakenCounter* c, int32_t position);
 int32_t takenBefore(const TakenCounter* c, int32_t position);
 void releaseTakenCounter(TakenCounter* c);
+
+// The selection of a list whose rows changed: wanted[r] is 1 for each new
+// row that shows an item one of the old selected rows showed, so the
+// selection stays on the items, not on the row numbers. Items are only
+// compared, never read. Returns the number of rows wanted, -1 when memory
+// ran out (wanted is then left as it was).
+int32_t carrySelection(const Item* oldRows, const uint8_t* oldSelected, int32_t oldCount, const Item* newRows,
+                       int32_t newCount, uint8_t* wanted);

@@ -1,12 +1,15 @@
 // M3U playlists with the category tag line "#SEMBROLINAT_CAT=n" that sends
 // the entries after it to the normal (0) or the ID (1) queue.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/instance.h"
 
 // Appends the playlist's entries to the queues. False only when the file
-// cannot be opened; then nothing is added.
+// cannot be opened; then nothing is added. A file that starts with a UTF-8
+// or UTF-16 byte-order mark, or whose name ends in ".m3u8", is read as
+// Unicode and its entries are converted to the ANSI code page.
 bool readPlaylist(PluginInstance* inst, const char* path);
 
 // Creates or truncates the file and writes both queues, CR LF line ends.
@@ -19,35 +22,69 @@ bool exportPlaylist(PluginInstance* inst, const char* chosenPath);
 constexpr const char* kExportErrorText = "Error saving playlist";
 constexpr const char* kExportErrorCaption = "Error";
 
+// Names ending in ".m3u" or ".m3u8", any letter case, longer than the ending.
+bool isPlaylistName(const char* path);
+
 // --- The reader without files, for tests and fuzzing ---
 
-// Longest piece of a line taken at once; longer lines become several entries.
+// Longest line kept, in bytes (UTF-16: code units); the rest of a longer
+// line is discarded.
 constexpr int32_t kPlaylistLineBytes = 4095;
 
 // fgets-like: fills at most size - 1 bytes up to and including a line feed,
-// plus a NUL; false at the end of the input.
+// plus a NUL; false at the end of the input. ANSI text only.
 using NextLineFn = bool (*)(void* ctx, char* line, int32_t size);
+// fread-like: up to size bytes, 0 at the end of the input.
+using ReadBytesFn = size_t (*)(void* ctx, char* buffer, size_t size);
+// "names a file" (not a folder).
 using PathExistsFn = bool (*)(void* ctx, const char* path);
+// The full path of a relative path that was found; false keeps it as found.
+using FullPathFn = bool (*)(void* ctx, const char* path, char* out, size_t size);
+
+enum class PlaylistText { Ansi, Utf8, Utf16Le, Utf16Be };
 
 struct PlaylistInput {
-    NextLineFn nextLine;
+    NextLineFn nextLine;  // used when readBytes is null
     void* lineCtx;
-    PathExistsFn exists;  // "can be opened for reading"
+    PathExistsFn exists;
     void* existsCtx;
+    ReadBytesFn readBytes = nullptr;  // raw bytes: a leading byte-order mark decides the text
+    void* bytesCtx = nullptr;
+    PlaylistText unmarked = PlaylistText::Ansi;  // the text without a mark
+    FullPathFn fullPath = nullptr;               // null: relative paths stay as found
+    void* fullPathCtx = nullptr;
 };
 
-// Steps 3-7 of reading: classifies every line and appends the entries, each
-// stored as written when it exists so, else joined to `folder` when that
-// exists, else as written.
+// Classifies every line and appends the entries. An entry is stored as its
+// full path when it exists as written, else joined to `folder` when that
+// exists, else as written. An entry the ANSI code page cannot hold keeps a
+// "?" for each such character and is never tested or joined.
 void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder);
 
-// Lines from bytes in memory, cut exactly as fgets cuts a file read in binary.
+// Bytes in memory, as fgets pieces (nextMemoryLine) or raw (readMemoryBytes).
 struct MemoryLines {
     const char* at;
     size_t left;
 };
 bool nextMemoryLine(void* memoryLines, char* line, int32_t size);
+size_t readMemoryBytes(void* memoryLines, char* buffer, size_t size);
+
+// The text a byte-order mark at the start announces, with the mark's length;
+// `unmarked` and 0 without one.
+PlaylistText markedText(const unsigned char* head, size_t size, PlaylistText unmarked, size_t* markBytes);
 
 // The playlist's folder: the path up to and including its last "\" or "/",
 // empty without one. Writes at most size bytes, NUL included.
 void playlistFolder(const char* path, char* folder, size_t size);
+
+// Drive-absolute ("X:\", "X:/") or UNC ("\\", "//"): nothing to resolve.
+bool isFullPath(const char* path);
+
+// --- The platform's part (m3u_files_win32.cpp, m3u_files_posix.cpp) ---
+
+// UTF-16 to the ANSI code page without best-fit: a character the code page
+// cannot hold becomes "?" and *lossy is set. NUL-ended in out; false when it
+// does not fit.
+bool unicodeToAnsi(const uint16_t* units, int32_t count, char* out, size_t size, bool* lossy);
+bool fileExists(void* ctx, const char* path);
+bool fullPathOf(void* ctx, const char* path, char* out, size_t size);

@@ -6,6 +6,10 @@
 
 static const char kCategoryTag[] = "#SEMBROLINAT_CAT=";
 static constexpr int kCategoryTagLength = 17;
+static constexpr uint16_t kReplacement = 0xFFFD;
+static constexpr size_t kChunkBytes = 65536;
+static constexpr size_t kTextBytes = 2 * (kPlaylistLineBytes + 1);  // a double-byte code page
+static constexpr size_t kFullPathBytes = 8192;
 
 static bool startsWithFolded(const char* text, const char* prefix, int length) {
     for (int i = 0; i < length; ++i) {
@@ -32,43 +36,216 @@ static int32_t parseDecimal(const char* p) {
     return static_cast<int32_t>(v);
 }
 
-static void stripLineEnd(char* line) {
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = 0;
+// Everything one reading needs, allocated once per playlist.
+struct LineReader {
+    const PlaylistInput* in;
+    PlaylistText text;
+    char chunk[kChunkBytes];
+    size_t at, end;
+    bool inputDone;
+    int32_t pushedBack;  // a unit read ahead after a CR, -1 when none
+    uint16_t units[kPlaylistLineBytes + 1];
+    uint16_t wide[kPlaylistLineBytes + 1];
+    char ansi[kTextBytes];
+    char full[kFullPathBytes];
+};
+
+// fgets pieces as bytes: a piece that stops short of the buffer without a
+// line feed was cut by a NUL (or is the last), so its line ends there.
+static size_t fillFromPieces(LineReader* r) {
+    if (!r->in->nextLine(r->in->lineCtx, r->chunk, kPlaylistLineBytes + 1)) return 0;
+    size_t n = std::strlen(r->chunk);
+    if (n == 0) {
+        r->chunk[0] = 0;  // a NUL where a piece starts
+        r->chunk[1] = '\n';
+        return 2;
+    }
+    if (n < static_cast<size_t>(kPlaylistLineBytes) && r->chunk[n - 1] != '\n') r->chunk[n++] = '\n';
+    return n;
 }
 
-static void appendEntry(PluginInstance* inst, int32_t category, const char* entry, const PlaylistInput* in,
-                        const char* folder) {
-    Item item = nullptr;
-    if (!in->exists(in->existsCtx, entry) && folder[0]) {
-        size_t folderLength = std::strlen(folder);
-        size_t entryLength = std::strlen(entry);
-        char* joined = static_cast<char*>(std::malloc(folderLength + entryLength + 1));
-        if (joined) {
-            std::memcpy(joined, folder, folderLength);
-            std::memcpy(joined + folderLength, entry, entryLength + 1);
-            if (in->exists(in->existsCtx, joined)) item = joined;
-            else std::free(joined);
+static bool fillChunk(LineReader* r) {
+    if (r->inputDone) return false;
+    r->at = 0;
+    r->end = r->in->readBytes ? r->in->readBytes(r->in->bytesCtx, r->chunk, kChunkBytes) : fillFromPieces(r);
+    if (r->end == 0) r->inputDone = true;
+    return r->end > 0;
+}
+
+static int32_t nextByte(LineReader* r) {
+    if (r->at == r->end && !fillChunk(r)) return -1;
+    return static_cast<unsigned char>(r->chunk[r->at++]);
+}
+
+// One byte of ANSI or UTF-8 text, one code unit of UTF-16; -1 at the end.
+static int32_t nextUnit(LineReader* r) {
+    if (r->pushedBack >= 0) {
+        int32_t u = r->pushedBack;
+        r->pushedBack = -1;
+        return u;
+    }
+    int32_t a = nextByte(r);
+    if (a < 0) return -1;
+    if (r->text == PlaylistText::Ansi && a == 0x1A) {  // Ctrl-Z ends a text file
+        r->inputDone = true;
+        r->at = r->end;
+        return -1;
+    }
+    if (r->text == PlaylistText::Ansi) return a;
+    if (r->text == PlaylistText::Utf8) return a;
+    int32_t b = nextByte(r);
+    if (b < 0) return -1;  // an odd last byte
+    return r->text == PlaylistText::Utf16Le ? (a | b << 8) : (a << 8 | b);
+}
+
+// The next line's units, at most kPlaylistLineBytes: LF, CR and CR LF end a
+// line, the rest of a longer line is dropped, and a NUL cuts it. False at
+// the end of the input, and at a line that starts with a NUL.
+static bool readUnitLine(LineReader* r, int32_t* length) {
+    *length = 0;
+    bool any = false, cut = false;
+    for (;;) {
+        int32_t u = nextUnit(r);
+        if (u < 0) return any;
+        if (u == '\n') return true;
+        if (u == '\r') {
+            int32_t next = nextUnit(r);
+            if (next >= 0 && next != '\n') r->pushedBack = next;
+            return true;
+        }
+        if (u == 0 && !any) return false;
+        any = true;
+        if (u == 0) cut = true;
+        if (!cut && *length < kPlaylistLineBytes) r->units[(*length)++] = static_cast<uint16_t>(u);
+    }
+}
+
+// UTF-8 bytes to UTF-16; a byte that starts no valid sequence gives U+FFFD.
+static int32_t decodeUtf8(const uint16_t* bytes, int32_t n, uint16_t* out) {
+    static const uint32_t leastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    int32_t o = 0;
+    for (int32_t i = 0; i < n;) {
+        uint32_t b = bytes[i];
+        int32_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        uint32_t cp = length == 1 ? b : b & (0x7Fu >> length);
+        int32_t k = 1;
+        for (; k < length && i + k < n && (bytes[i + k] & 0xC0) == 0x80; ++k) cp = cp << 6 | (bytes[i + k] & 0x3F);
+        if (length == 0 || k < length || cp < leastOfLength[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out[o++] = kReplacement;
+            i += k;
+            continue;
+        }
+        i += length;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out[o++] = static_cast<uint16_t>(0xD800 | cp >> 10);
+            out[o++] = static_cast<uint16_t>(0xDC00 | (cp & 0x3FF));
+        } else {
+            out[o++] = static_cast<uint16_t>(cp);
         }
     }
-    if (!item) item = newItem(entry);
+    return o;
+}
+
+// The line in the ANSI code page; false when it cannot be made at all.
+static bool lineAsAnsi(LineReader* r, int32_t length, bool* lossy) {
+    *lossy = false;
+    if (r->text == PlaylistText::Ansi) {
+        for (int32_t i = 0; i < length; ++i) r->ansi[i] = static_cast<char>(r->units[i]);
+        r->ansi[length] = 0;
+        return true;
+    }
+    const uint16_t* wide = r->units;
+    if (r->text == PlaylistText::Utf8) {
+        length = decodeUtf8(r->units, length, r->wide);
+        wide = r->wide;
+    }
+    bool undecodable = false;
+    for (int32_t i = 0; i < length; ++i) undecodable |= wide[i] == kReplacement;
+    if (!unicodeToAnsi(wide, length, r->ansi, sizeof r->ansi, lossy)) return false;
+    *lossy |= undecodable;
+    return true;
+}
+
+static Item fullItem(LineReader* r, const char* found) {
+    const PlaylistInput* in = r->in;
+    if (isFullPath(found) || !in->fullPath || !in->fullPath(in->fullPathCtx, found, r->full, sizeof r->full))
+        return newItem(found);
+    return newItem(r->full);
+}
+
+// Where the entry was found, as a full path; null when it was not.
+static Item resolvedEntry(LineReader* r, const char* entry, const char* folder) {
+    const PlaylistInput* in = r->in;
+    if (in->exists(in->existsCtx, entry)) return fullItem(r, entry);
+    if (!folder[0] || isFullPath(entry)) return nullptr;  // a full path beside the playlist names nothing
+    size_t folderLength = std::strlen(folder);
+    size_t entryLength = std::strlen(entry);
+    char* joined = static_cast<char*>(std::malloc(folderLength + entryLength + 1));
+    if (!joined) return nullptr;
+    std::memcpy(joined, folder, folderLength);
+    std::memcpy(joined + folderLength, entry, entryLength + 1);
+    Item item = nullptr;
+    if (in->exists(in->existsCtx, joined)) item = isFullPath(joined) ? joined : fullItem(r, joined);
+    if (item != joined) std::free(joined);
+    return item;
+}
+
+static void appendEntry(PluginInstance* inst, int32_t category, LineReader* r, bool lossy, const char* folder) {
+    // Held with "?" for what the code page lacks, it names no file: never
+    // tested, so it cannot become the path of another one.
+    Item item = lossy ? nullptr : resolvedEntry(r, r->ansi, folder);
+    if (!item) item = newItem(r->ansi);
     if (item && !append(&inst->queues[category], item)) std::free(item);
 }
 
+static void detectText(LineReader* r) {
+    r->text = r->in->unmarked;
+    if (!fillChunk(r)) return;
+    size_t mark = 0;
+    r->text = markedText(reinterpret_cast<const unsigned char*>(r->chunk), r->end, r->in->unmarked, &mark);
+    r->at = mark;
+}
+
 void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder) {
-    char line[kPlaylistLineBytes + 1];
-    int32_t category = 0;
-    while (input->nextLine(input->lineCtx, line, sizeof line) && line[0]) {
-        stripLineEnd(line);
-        const char* p = line;
+    LineReader* r = static_cast<LineReader*>(std::malloc(sizeof(LineReader)));
+    if (!r) return;
+    r->in = input;
+    r->at = r->end = 0;
+    r->inputDone = false;
+    r->pushedBack = -1;
+    detectText(r);
+    int32_t category = 0, length = 0;
+    while (readUnitLine(r, &length)) {
+        bool lossy = false;
+        if (!lineAsAnsi(r, length, &lossy)) continue;
+        const char* p = r->ansi;
         while (*p == ' ') ++p;
         if (!*p) continue;
         if (*p == '#') {
             if (startsWithFolded(p, kCategoryTag, kCategoryTagLength)) category = parseDecimal(p + kCategoryTagLength);
             continue;
         }
-        if (category == 0 || category == 1) appendEntry(inst, category, line, input, folder);
+        if (category == 0 || category == 1) appendEntry(inst, category, r, lossy, folder);
     }
+    std::free(r);
+}
+
+PlaylistText markedText(const unsigned char* head, size_t size, PlaylistText unmarked, size_t* markBytes) {
+    *markBytes = 0;
+    if (size >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        *markBytes = 3;
+        return PlaylistText::Utf8;
+    }
+    if (size >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+        *markBytes = 2;
+        return PlaylistText::Utf16Le;
+    }
+    if (size >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+        *markBytes = 2;
+        return PlaylistText::Utf16Be;
+    }
+    return unmarked;
 }
 
 bool nextMemoryLine(void* memoryLines, char* line, int32_t size) {
@@ -84,6 +261,15 @@ bool nextMemoryLine(void* memoryLines, char* line, int32_t size) {
     return true;
 }
 
+size_t readMemoryBytes(void* memoryLines, char* buffer, size_t size) {
+    MemoryLines* m = static_cast<MemoryLines*>(memoryLines);
+    size_t n = size < m->left ? size : m->left;
+    std::memcpy(buffer, m->at, n);
+    m->at += n;
+    m->left -= n;
+    return n;
+}
+
 void playlistFolder(const char* path, char* folder, size_t size) {
     const char* cut = path;
     for (const char* p = path; *p; ++p)
@@ -95,24 +281,41 @@ void playlistFolder(const char* path, char* folder, size_t size) {
     folder[n] = 0;
 }
 
-static bool nextFileLine(void* file, char* line, int32_t size) {
-    return std::fgets(line, size, static_cast<FILE*>(file)) != nullptr;
+static bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isFullPath(const char* path) {
+    char d = path[0];
+    bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+    if (letter && path[1] == ':' && isSeparator(path[2])) return true;
+    return isSeparator(path[0]) && isSeparator(path[1]);
 }
 
-static bool fileOpensForReading(void*, const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+bool isPlaylistName(const char* path) {
+    size_t n = std::strlen(path);
+    auto endsWith = [&](const char* ending, size_t length) {
+        if (n <= length) return false;
+        for (size_t i = 0; i < length; ++i) {
+            char c = path[n - length + i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            if (c != ending[i]) return false;
+        }
+        return true;
+    };
+    return endsWith(".m3u", 4) || endsWith(".m3u8", 5);
+}
+
+static size_t readFileBytes(void* file, char* buffer, size_t size) {
+    return std::fread(buffer, 1, size, static_cast<FILE*>(file));
+}
+
+static bool isUtf8Name(const char* path) {
+    size_t n = std::strlen(path);
+    return n > 5 && path[n - 1] == '8' && isPlaylistName(path);
 }
 
 bool readPlaylist(PluginInstance* inst, const char* path) {
     if (!path) return false;
-#ifdef _WIN32
-    FILE* f = std::fopen(path, "rt");
-#else
-    FILE* f = std::fopen(path, "rb");  // line ends are stripped either way
-#endif
+    FILE* f = std::fopen(path, "rb");  // line ends and marks are read here
     if (!f) return false;
     size_t length = std::strlen(path);
     char* folder = static_cast<char*>(std::malloc(length + 1));
@@ -121,7 +324,8 @@ bool readPlaylist(PluginInstance* inst, const char* path) {
         return false;
     }
     playlistFolder(path, folder, length + 1);
-    PlaylistInput input = {nextFileLine, f, fileOpensForReading, nullptr};
+    PlaylistInput input = {nullptr, nullptr, fileExists, nullptr, readFileBytes, f,
+                           isUtf8Name(path) ? PlaylistText::Utf8 : PlaylistText::Ansi, fullPathOf, nullptr};
     readPlaylistLines(inst, &input, folder);
     std::free(folder);
     std::fclose(f);

@@ -25,9 +25,9 @@ void clearPlaylist(PluginInstance* inst);
 
 void sortQueue(PlayQueue* q, Reorder how);
 
-// n rounds of two draws a = r % n, b = r % n and a swap when they differ.
-// `drawRange` is the number of values draw() yields (RAND_MAX + 1 for rand):
-// a queue longer than that gets draws combined from several numbers, so every
-// position takes part; shorter queues see exactly one number per draw.
+// A uniform shuffle (Fisher-Yates): from the last position down, a swap with
+// a position drawn at or before it. `drawRange` is the number of values
+// draw() yields (RAND_MAX + 1 for rand); where a queue is longer than that,
+// several numbers are combined into one draw, so every position takes part.
 using DrawFn = int (*)();
 void shuffleQueue(PlayQueue* q, DrawFn draw, uint32_t drawRange);

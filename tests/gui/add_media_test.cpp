@@ -159,7 +159,9 @@ TEST_F(EditorTest, AddOneFileOrAPlaylistAndCancel) {
         EXPECT_STRCASEEQ(folder.c_str(), lastDir().c_str()) << "a single file's folder, without the separator";
     }
     WritePrivateProfileStringA("sembrolinator", "lastdir", "C:\\kept", testHost.iniFile.c_str());
-    addItems(inst, 0, {"C:\\unrefreshed.mp3"});
+    // Added at the very end, so no row the view shows changes under it (a
+    // changed row would be rebuilt at the next status tick).
+    addItems(inst, 1, {"C:\\unrefreshed.mp3"});
     DialogAnswer* canceller = answerDialog("Add media file(s):", [](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); });
     command(1015);
     ASSERT_TRUE(finishAnswer(canceller));
@@ -296,4 +298,27 @@ TEST_F(EditorTest, WithoutTheHostsIniFileAChosenFileStoresNoFolder) {
     ASSERT_TRUE(finishAnswer(chooser));
     EXPECT_EQ(std::vector<std::string>{file}, queuePaths(inst, 0));
     EXPECT_EQ("<none>", lastDir());
+}
+
+// The open dialog leaves the current directory at the playlist's folder;
+// an entry found there must still open once the directory has moved.
+TEST_F(EditorTest, ARelativeEntryAddedThroughTheDialogIsStoredInFull) {
+    std::string lists = testHost.tempDir + "\\lists";
+    writeFile(lists + "\\song.wav");
+    writeFile(lists + "\\mixed.m3u8", "\xEF\xBB\xBF#EXTM3U\r\nsong.wav\r\n#SEMBROLINAT_CAT=1\r\nmissing.wav\r\n");
+    char before[MAX_PATH], after[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+    openEditor();
+    DialogAnswer* chooser = answerDialog("Add playlist(s)", [&](HWND d) { typeIntoFileDialog(d, lists + "\\mixed.m3u8"); });
+    command(1016);
+    ASSERT_TRUE(finishAnswer(chooser));
+    GetCurrentDirectoryA(sizeof after, after);
+    EXPECT_STREQ(before, after) << "the dialog's change of directory is put back";
+    std::vector<std::string> normal = queuePaths(inst, 0);
+    ASSERT_EQ(1u, normal.size()) << "the marked first line is no entry";
+    EXPECT_STRCASEEQ((lists + "\\song.wav").c_str(), normal[0].c_str());
+    EXPECT_EQ(std::vector<std::string>{"missing.wav"}, queuePaths(inst, 1)) << "not found: kept as written";
+    SetCurrentDirectoryA(testHost.tempDir.c_str());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(normal[0].c_str()));
+    SetCurrentDirectoryA(before);
 }

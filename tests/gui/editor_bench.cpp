@@ -1,5 +1,7 @@
 // Editor commands on long lists, timed in the real dialog under Wine: the
-// rebuild, a filter change, select-all plus each selection command, and sort,
+// rebuild, a filter change, each selection command on a selection made
+// beforehand (untimed: Wine's select-all alone takes seconds at 100,000
+// rows), the status tick after the front item went back, and sort,
 // at 10,000 and 100,000 items, with the 100k/10k ratio (near 10 is linear).
 #include <windows.h>
 
@@ -50,6 +52,28 @@ double millis(const std::function<void()>& work) {
     return 1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart;
 }
 
+void selectNone(HWND view) {
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED;
+    SendMessageA(view, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&state);
+}
+
+void selectEvery(HWND view, int step) {
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED;
+    SendMessageA(view, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&state);
+    state.state = LVIS_SELECTED;
+    int rows = (int)SendMessageA(view, LVM_GETITEMCOUNT, 0, 0);
+    for (int r = 0; r < rows; r += step) SendMessageA(view, LVM_SETITEMSTATE, r, (LPARAM)&state);
+}
+
+// What the release step does to the rotation: the front item goes back.
+void rotate(PluginInstance* inst) {
+    Item front = get(&inst->queues[0], 0);
+    removeAt(&inst->queues[0], 0, false);
+    append(&inst->queues[0], front);
+}
+
 struct Step {
     const char* name;
     std::function<void(Editor&)> prepare;  // untimed
@@ -65,29 +89,58 @@ const Step kSteps[] = {
          SetDlgItemTextA(e.dialog, 1019, "folder01 track");
          SendMessageA(e.dialog, MSG_REFRESH_LIST, 0, 0);
      }},
-    {"select all + play next", nullptr, [](Editor& e) { selectAll(e.view), command(e, 1022); }},
-    {"select all + prolong", nullptr, [](Editor& e) { selectAll(e.view), command(e, 40006); }},
-    {"select all + set type ID", nullptr, [](Editor& e) { selectAll(e.view), command(e, 40001); }},
-    {"select all + set type normal", nullptr, [](Editor& e) { selectAll(e.view), command(e, 40002); }},
-    {"select all + remove", nullptr, [](Editor& e) { selectAll(e.view), command(e, 1085); }},
+    {"all selected: play next", [](Editor& e) { selectAll(e.view); }, [](Editor& e) { command(e, 1022); }},
+    {"all selected: prolong", [](Editor& e) { selectAll(e.view); }, [](Editor& e) { command(e, 40006); }},
+    {"all selected: set type ID", [](Editor& e) { selectAll(e.view); }, [](Editor& e) { command(e, 40001); }},
+    {"all selected: set type normal", [](Editor& e) { selectAll(e.view); }, [](Editor& e) { command(e, 40002); }},
+    {"all selected: remove", [](Editor& e) { selectAll(e.view); }, [](Editor& e) { command(e, 1085); }},
+    {"status tick, rows unchanged", [](Editor& e) { selectEvery(e.view, 10); },
+     [](Editor& e) { SendMessageA(e.dialog, WM_TIMER, 90, 0); }},
+    {"rotation + tick, 10% selected",
+     [](Editor& e) {
+         selectEvery(e.view, 10);
+         rotate(e.inst);
+     },
+     [](Editor& e) { SendMessageA(e.dialog, WM_TIMER, 90, 0); }},
+    {"rotation + tick, 10% in a block",
+     [](Editor& e) {
+         selectNone(e.view);
+         LVITEMA state = {};
+         state.stateMask = state.state = LVIS_SELECTED;
+         int rows = (int)SendMessageA(e.view, LVM_GETITEMCOUNT, 0, 0);
+         for (int r = rows / 2; r < rows / 2 + rows / 10; ++r) SendMessageA(e.view, LVM_SETITEMSTATE, r, (LPARAM)&state);
+         rotate(e.inst);
+     },
+     [](Editor& e) { SendMessageA(e.dialog, WM_TIMER, 90, 0); }},
+    {"rotation + tick, all selected",
+     [](Editor& e) {
+         selectAll(e.view);
+         rotate(e.inst);
+     },
+     [](Editor& e) { SendMessageA(e.dialog, WM_TIMER, 90, 0); }},
     {"sort by filename", nullptr, [](Editor& e) { command(e, 40003); }},
     {"sort by path", nullptr, [](Editor& e) { command(e, 40004); }},
     {"randomize", nullptr, [](Editor& e) { command(e, 40005); }},
 };
 constexpr int kStepCount = sizeof kSteps / sizeof kSteps[0];
 
+// A fresh list with nothing selected: the items of the last fill are gone.
+void refill(Editor& e, int n) {
+    selectNone(e.view);
+    SendMessageA(e.dialog, MSG_REFRESH_LIST, 0, 0);
+    fill(e.inst, n);
+    SetDlgItemTextA(e.dialog, 1019, "");
+    SendMessageA(e.dialog, MSG_REFRESH_LIST, 0, 0);
+    selectNone(e.view);
+}
+
 void runAt(Editor& e, int n, double* times) {
     for (int s = 0; s < kStepCount; ++s) {
-        fill(e.inst, n);
-        SetDlgItemTextA(e.dialog, 1019, "");
-        SendMessageA(e.dialog, MSG_REFRESH_LIST, 0, 0);
+        refill(e, n);
         double best = 1e30;
         for (int round = 0; round < 3; ++round) {
-            if (round) {
-                fill(e.inst, n);
-                SetDlgItemTextA(e.dialog, 1019, "");
-                SendMessageA(e.dialog, MSG_REFRESH_LIST, 0, 0);
-            }
+            if (round) refill(e, n);
+            if (kSteps[s].prepare) kSteps[s].prepare(e);
             double t = millis([&] { kSteps[s].run(e); });
             if (t < best) best = t;
         }

@@ -64,11 +64,15 @@ TEST_F(M3u, LineKindsAndCategories) {
         {"other categories skip entries", "#SEMBROLINAT_CAT=2\na\n#SEMBROLINAT_CAT=-1\nb\n#SEMBROLINAT_CAT=4294967297\nc\n#SEMBROLINAT_CAT=1\nd\n",
          {}, {"d"}},
         {"spaces kept inside entries", "  two spaces  \n   \n\nend\n", {"  two spaces  ", "end"}, {}},
-        {"a byte-order mark makes an entry", "\xEF\xBB\xBF#EXTM3U\nx\n", {"\xEF\xBB\xBF#EXTM3U", "x"}, {}},
+        {"a byte-order mark is skipped", "\xEF\xBB\xBF#EXTM3U\nx\n", {"x"}, {}},
+        {"a mark only at the very start", "x\n\xEF\xBB\xBFy\n", {"x", "\xEF\xBB\xBFy"}, {}},
         {"every line end accepted", "a\r\nb\nc\r\r\nd", {"a", "b", "c", "d"}, {}},
-        {"a CR inside a line stays", "a\rb\n", {"a\rb"}, {}},
-        {"long lines come in 4095-byte pieces", longLine + "\r\n", {longLine.substr(0, 4095), longLine.substr(4095)}, {}},
-        {"each piece is a line of its own", std::string(4095, ' ') + "#SEMBROLINAT_CAT=1\nq\n", {}, {"q"}},
+        {"a lone CR ends a line", "#EXTM3U\ra\r#SEMBROLINAT_CAT=1\rb\r", {"a"}, {"b"}},
+        {"the rest of a long line is dropped", longLine + "\r\nnext\n", {longLine.substr(0, 4095), "next"}, {}},
+        {"a long #EXTINF adds nothing", "#EXTINF:1," + longLine + "\nsong\n", {"song"}, {}},
+        {"a tag past the kept part is not read", std::string(4095, ' ') + "#SEMBROLINAT_CAT=1\nq\n", {"q"}, {}},
+        {"Ctrl-Z ends a text file", "a\n\x1A\nb\n", {"a"}, {}},
+        {"Ctrl-Z inside a line ends it all", "a\x1A\nb\n", {"a"}, {}},
         {"an empty file", "", {}, {}},
     };
     for (const Case& c : cases) {
@@ -80,11 +84,84 @@ TEST_F(M3u, LineKindsAndCategories) {
     }
 }
 
+// Lines as other programs write them, in the encodings a mark or the name
+// announces. Conversion is to the ANSI code page (Windows-1252 here).
+TEST_F(M3u, UnicodePlaylistsAreConvertedToTheAnsiCodePage) {
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : text) {
+            char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::string bytes;
+        Texts normal, id;
+    } cases[] = {
+        {"marked export keeps its first tag", "list.m3u", "\xEF\xBB\xBF#SEMBROLINAT_CAT=1\r\nC:\\id.wav\r\n", {}, {"C:\\id.wav"}},
+        {"marked UTF-8", "list.m3u", "\xEF\xBB\xBF" "C:\\Caf\xC3\xA9 \xE2\x82\xAC.mp3\n", {"C:\\Caf\xE9 \x80.mp3"}, {}},
+        {".m3u8 without a mark", "list.m3u8", "#EXTM3U\nC:\\M\xC3\xBCller.mp3\n", {"C:\\M\xFCller.mp3"}, {}},
+        {".M3U8 in capitals", "LIST.M3U8", "C:\\\xC3\xA9.mp3\n", {"C:\\\xE9.mp3"}, {}},
+        {"unmarked .m3u passes bytes through", "list.m3u", "C:\\\xC3\xA9.mp3\n", {"C:\\\xC3\xA9.mp3"}, {}},
+        {"not held: one ? each", "list.m3u8", "C:\\\xE6\x97\xA5\xE6\x9C\xAC.mp3\n", {"C:\\??.mp3"}, {}},
+        {"undecodable byte", "list.m3u8", "C:\\a\xFF" "b.mp3\n", {"C:\\a?b.mp3"}, {}},
+        {"UTF-16 little-endian", "list.m3u", utf16(u"#EXTM3U\r\n#SEMBROLINAT_CAT=1\r\nC:\\\u00e9.wav\r\nC:\\b.wav\r\n", false), {},
+         {"C:\\\xE9.wav", "C:\\b.wav"}},
+        {"UTF-16 big-endian, CR only", "list.m3u", utf16(u"a\rb\r", true), {"a", "b"}, {}},
+        {"UTF-16 odd last byte", "list.m3u", utf16(u"a\n", false) + "b", {"a"}, {}},
+    };
+    for (const Case& c : cases) {
+        clear(&inst->queues[0], true);
+        clear(&inst->queues[1], true);
+        writeBytes(dir / c.fileName, c.bytes);
+        ASSERT_TRUE(readPlaylist(inst, file(c.fileName).c_str())) << c.name;
+        EXPECT_EQ(queueTexts(inst, 0), c.normal) << c.name;
+        EXPECT_EQ(queueTexts(inst, 1), c.id) << c.name;
+        fs::remove(dir / c.fileName);
+    }
+}
+
+// A best-fit conversion would turn the full-width A into "A" and so into
+// the path of the file beside the playlist.
+TEST_F(M3u, AnEntryTheCodePageCannotHoldNeverNamesAnotherFile) {
+    writeBytes(dir / "A.mp3", "");
+    readText("");
+    writeBytes(dir / "list.m3u8", "\xEF\xBC\xA1.mp3\n");
+    ASSERT_TRUE(readPlaylist(inst, file("list.m3u8").c_str()));
+    EXPECT_EQ(queueTexts(inst, 0), Texts{"?.mp3"});
+}
+
 TEST_F(M3u, EntriesResolveAsWrittenElseBesideThePlaylist) {
     writeBytes(dir / "here.mp3", "");
     std::string absolute = file("here.mp3");
     readText("here.mp3\nmissing.mp3\n" + absolute + "\n");
     EXPECT_EQ(queueTexts(inst, 0), (Texts{file("here.mp3"), "missing.mp3", absolute}));
+}
+
+// Wherever an entry is found, its full path is stored, so it still opens
+// when the current directory moves.
+TEST_F(M3u, FoundEntriesAreStoredAsFullPaths) {
+    fs::create_directories(dir / "cwd");
+    fs::create_directories(dir / "lists");
+    writeBytes(dir / "cwd" / "here.mp3", "");
+    writeBytes(dir / "cwd" / "both.mp3", "");
+    writeBytes(dir / "lists" / "beside.mp3", "");
+    writeBytes(dir / "lists" / "both.mp3", "");
+    writeBytes(dir / "lists" / "list.m3u", "here.mp3\nbeside.mp3\nboth.mp3\nnowhere.mp3\n");
+    fs::path before = fs::current_path();
+    fs::current_path(dir / "cwd");
+    ASSERT_TRUE(readPlaylist(inst, (dir / "lists" / "list.m3u").string().c_str()));
+    fs::current_path(before);
+    Texts stored = queueTexts(inst, 0);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_TRUE(fs::equivalent(stored[0], dir / "cwd" / "here.mp3")) << stored[0];
+    EXPECT_TRUE(fs::equivalent(stored[1], dir / "lists" / "beside.mp3")) << stored[1];
+    EXPECT_TRUE(fs::equivalent(stored[2], dir / "cwd" / "both.mp3")) << "as written comes first";
+    EXPECT_EQ(stored[3], "nowhere.mp3");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::path(stored[i]).is_absolute()) << stored[i];
 }
 
 static bool recordProbe(void* ctx, const char* path) {
@@ -110,6 +187,17 @@ TEST(M3uLines, FolderlessPlaylistTriesEntriesOnlyAsWritten) {
     readPlaylistLines(inst, &input, "D:\\");
     EXPECT_EQ(probes, (Texts{"one", "D:\\one", "two", "D:\\two"}));
     EXPECT_EQ(queueTexts(inst, 0), (Texts{"one", "two", "one", "two"}));
+    destroyTestInstance(inst);
+}
+
+TEST(M3uLines, EachEntryIsTestedAtMostOnceWhereOnceAnswers) {
+    PluginInstance* inst = createTestInstance();
+    const char bytes[] = "C:\\full.mp3\n\\\\server\\share\\unc.mp3\nrelative.mp3\n";
+    MemoryLines lines = {bytes, sizeof bytes - 1};
+    Texts probes;
+    PlaylistInput input = {nullptr, nullptr, recordProbe, &probes, readMemoryBytes, &lines};
+    readPlaylistLines(inst, &input, "D:\\lists\\");
+    EXPECT_EQ(probes, (Texts{"C:\\full.mp3", "\\\\server\\share\\unc.mp3", "relative.mp3", "D:\\lists\\relative.mp3"}));
     destroyTestInstance(inst);
 }
 
@@ -159,4 +247,19 @@ TEST_F(M3u, FilesThatCannotBeOpenedReportFalse) {
     EXPECT_FALSE(exportPlaylist(inst, dir.string().c_str()));  // a folder is no file
     EXPECT_FALSE(writePlaylist(inst, ""));
     EXPECT_FALSE(readPlaylist(inst, nullptr));
+}
+
+TEST(M3uLines, PlaylistNamesAndFullPaths) {
+    struct NameCase {
+        const char* path;
+        bool playlist;
+    } names[] = {{"a.m3u", true}, {"C:\\A.M3U8", true}, {".m3u", false}, {".m3u8", false},
+                 {"x.m3u8x", false}, {"x.m3", false}, {"m3u", false}};
+    for (const NameCase& c : names) EXPECT_EQ(isPlaylistName(c.path), c.playlist) << c.path;
+    struct PathCase {
+        const char* path;
+        bool full;
+    } paths[] = {{"C:\\x", true}, {"c:/x", true}, {"\\\\server\\share", true}, {"//server", true},
+                 {"\\rooted", false}, {"C:drive-relative", false}, {"song.wav", false}, {"", false}};
+    for (const PathCase& c : paths) EXPECT_EQ(isFullPath(c.path), c.full) << c.path;
 }

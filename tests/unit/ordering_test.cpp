@@ -81,16 +81,75 @@ static PlayQueue numberedQueue(int n) {
     return q;
 }
 
-TEST(Shuffling, SwapsByTwoDrawsPerRoundWithinTheGeneratorsRange) {
+TEST(Shuffling, EachPositionFromTheLastSwapsWithOneDrawnAtOrBeforeIt) {
     PlayQueue q = numberedQueue(4);
-    scripted = {1, 3, 2, 2, 7, 4};  // rounds: swap 1-3, 2-2 nothing, 3-0, then 1-3 again
+    // Range 8: position 3 takes 1 (swap 3-1); position 2 draws 7, past the
+    // even part 0..5 of 8 for three values, so it draws again: 4 % 3 = 1
+    // (swap 2-1); position 1 takes 3 % 2 = 1 (stays).
+    scripted = {1, 7, 4, 3};
     scriptedAt = 0;
     shuffleQueue(&q, nextScripted, 8);
     Texts out;
     for (int32_t i = 0; i < 4; ++i) out.push_back(get(&q, i));
-    EXPECT_EQ(out, (Texts{"1", "0", "2", "3"}));
-    EXPECT_EQ(scriptedAt, 8u);  // two draws per round, n rounds
+    EXPECT_EQ(out, (Texts{"0", "2", "3", "1"}));
+    EXPECT_EQ(scriptedAt, 4u);
     clear(&q, true);
+}
+
+// A generator like the runtime's rand, 15 bits, repeatable.
+static uint32_t lcgState;
+static int lcgDraw() { return static_cast<int>(((lcgState = lcgState * 214013u + 2531011u) >> 16) & 0x7fff); }
+static int lcgDraw16() { return lcgDraw() & 15; }
+
+TEST(Shuffling, LeavesAboutOneItemInPlace) {
+    // Fixed points of a uniform shuffle average 1 (variance 1); over 200
+    // shuffles of 1,000 items the mean lies within 1 +- 0.3 (over 4 standard
+    // deviations). n random swaps leave about 135 in place.
+    const int n = 1000, runs = 200;
+    PlayQueue q = numberedQueue(n);
+    std::vector<Item> original(entries(&q), entries(&q) + n);
+    lcgState = 7;
+    long fixed = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::copy(original.begin(), original.end(), entries(&q));
+        shuffleQueue(&q, lcgDraw, 32768);
+        for (int i = 0; i < n; ++i) fixed += entries(&q)[i] == original[i];
+    }
+    double mean = static_cast<double>(fixed) / runs;
+    EXPECT_GT(mean, 0.7);
+    EXPECT_LT(mean, 1.3);
+    clear(&q, true);
+}
+
+TEST(Shuffling, EveryItemReachesEveryPositionEvenly) {
+    // Each item should land at each position in 1/n of the shuffles: about
+    // 2,000 times here, standard deviation about 44; the margin of 15 % is
+    // about 7 of them. Range 16 for 20 items combines two draws per position.
+    struct Case {
+        int n;
+        DrawFn draw;
+        uint32_t range;
+    } cases[] = {{10, lcgDraw, 32768}, {20, lcgDraw16, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const int runs = 2000 * c.n;
+        PlayQueue q = numberedQueue(c.n);
+        std::vector<Item> original(entries(&q), entries(&q) + c.n);
+        std::vector<int> landed(static_cast<size_t>(c.n * c.n), 0);
+        lcgState = 11;
+        for (int run = 0; run < runs; ++run) {
+            std::copy(original.begin(), original.end(), entries(&q));
+            shuffleQueue(&q, c.draw, c.range);
+            for (int p = 0; p < c.n; ++p) {
+                int item = static_cast<int>(std::find(original.begin(), original.end(), entries(&q)[p]) - original.begin());
+                ++landed[static_cast<size_t>(item * c.n + p)];
+            }
+        }
+        auto [least, most] = std::minmax_element(landed.begin(), landed.end());
+        EXPECT_GT(*least, 1700);
+        EXPECT_LT(*most, 2300);
+        clear(&q, true);
+    }
 }
 
 TEST(Shuffling, QueuesLongerThanTheRangeUseEveryPosition) {
