@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/media/le_bytes.h"
+
 namespace {
 
 constexpr char kMagic[4] = {'S', 'H', 'P', 'J'};
@@ -30,10 +32,6 @@ std::string systemReason(DWORD code) {
         text[--n] = 0;
     if (n == 0) std::snprintf(text, sizeof text, "error %lu", (unsigned long)code);
     return text;
-}
-
-void put32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out->push_back(uint8_t(v >> shift));
 }
 
 void put32At(uint8_t* p, uint32_t v) {

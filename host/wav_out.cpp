@@ -4,25 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/media/le_bytes.h"
+
 namespace {
 
 constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kChannels = 2;
-
-void put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(uint8_t(v));
-    out->push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>* out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-void putTag(std::vector<uint8_t>* out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(tag[i]));
-}
 
 uint32_t bitsOf(WavSampleFormat format) {
     return format == WavSampleFormat::Float32 ? 32 : format == WavSampleFormat::Int24 ? 24 : 16;

@@ -4,21 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/media/le_bytes.h"
+
 namespace {
-
-void put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(uint8_t(v));
-    out->push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>* out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-void putTag(std::vector<uint8_t>* out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(tag[i]));
-}
 
 void putFormatChunk(const WavLayout& layout, std::vector<uint8_t>* out) {
     uint16_t tag = layout.isFloat ? 3 : 1;
