@@ -68,7 +68,7 @@ int lookUp(const AddressTable& t, Item item) {
 }
 
 struct Rotation {
-    PluginInstance* inst;
+    PluginInstance* inst = nullptr;
     std::vector<Item> items;  // every item, by its index: normal ones, then IDs, then the unopenable
     std::vector<int> stamp;
     AddressTable addresses;
@@ -92,14 +92,11 @@ struct Rotation {
 std::string itemPath(char kind, int k) { return std::string(1, kind) + std::to_string(k); }
 
 void fill(Rotation* r, int normal, int ids, int unopenable) {
-    auto add = [&](int q, char kind, int k) {
-        std::string path = itemPath(kind, int(r->items.size()));
-        (void)k;
-        r->items.push_back(addItem(r->inst, q, path));
-    };
-    for (int k = 0; k < normal; ++k) add(0, 'n', k);
-    for (int k = 0; k < ids; ++k) add(1, 'i', k);
-    for (int k = 0; k < unopenable; ++k) add(k % 2, 'x', k);
+    // Numbered across all items, so that a path names its item's index.
+    auto add = [&](int q, char kind) { r->items.push_back(addItem(r->inst, q, itemPath(kind, int(r->items.size())))); };
+    for (int k = 0; k < normal; ++k) add(0, 'n');
+    for (int k = 0; k < ids; ++k) add(1, 'i');
+    for (int k = 0; k < unopenable; ++k) add(k % 2, 'x');
     r->stamp.assign(r->items.size(), 0);
     buildTable(&r->addresses, r->items);
     r->starts.assign(size_t(kIdCodeBase + r->items.size() + 1), 0);
@@ -203,7 +200,8 @@ protected:
     }
     Rotation start(int normal, int ids, int unopenable, double percent, double minutes, unsigned seed) {
         std::srand(seed);
-        Rotation r{inst};
+        Rotation r;
+        r.inst = inst;
         fill(&r, normal, ids, unopenable);
         inst->paramValues[kParamRandomIndex] = percentToNorm(percent);
         inst->paramValues[kParamIntervalIndex] = minutesToNorm(minutes);
