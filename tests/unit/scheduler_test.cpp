@@ -240,7 +240,9 @@ TEST_F(Scheduler, StoredSpreadAndIntervalOutsideTheirRangeStillRotate) {
         std::vector<int> starts = play(360);
         ASSERT_EQ(starts.size(), 8u) << c.randomNorm;
         EXPECT_EQ(starts[0], 100);
-        if (c.inOrder) EXPECT_EQ(std::vector<int>(starts.begin() + 1, starts.begin() + 7), (std::vector<int>{1, 2, 3, 4, 5, 1}));
+        if (c.inOrder) {
+            EXPECT_EQ(std::vector<int>(starts.begin() + 1, starts.begin() + 7), (std::vector<int>{1, 2, 3, 4, 5, 1}));
+        }
         for (size_t i = 1; i + 1 < starts.size(); ++i) EXPECT_NE(starts[i], starts[i + 1]) << c.randomNorm;
         EXPECT_LT(starts[6], 100);
         EXPECT_EQ(starts[7] == 100, c.idAt35Secs) << c.idNorm;
