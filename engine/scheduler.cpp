@@ -23,17 +23,23 @@ static double drawSpread(const PluginInstance* inst) {
     return (random / 100.0) * (r % 10000) / 10000.0;
 }
 
-void releaseStep(PluginInstance* inst) {
+MediaSource* takeRetired(PluginInstance* inst) {
     MediaSource* finished = inst->finishedSource.load();
-    if (!finished) return;
+    if (!finished) return nullptr;
     double x = drawSpread(inst);  // drawn even when nothing goes back
     int32_t q = inst->finishedQueue.load();
     if ((q == 0 || q == 1) && count(&inst->queues[q]) > 0) {
         PlayQueue* queue = &inst->queues[q];
         moveEntry(queue, 0, reinsertPosition(count(queue) - 1, x));
     }
-    finished->destroy();
-    inst->finishedSource.store(nullptr);  // the render only stores into a null field
+    // The render only stores into a null field and never reads a retired
+    // source, so the field may be cleared before the source is destroyed.
+    inst->finishedSource.store(nullptr);
+    return finished;
+}
+
+void releaseStep(PluginInstance* inst) {
+    if (MediaSource* retired = takeRetired(inst)) retired->destroy();
 }
 
 // What the ID clock will read when the prepared item starts: the pick runs
