@@ -44,11 +44,13 @@ void releaseStep(PluginInstance* inst) {
 
 // What the ID clock will read when the prepared item starts: the pick runs
 // up to 3 s ahead, and judging the clock as it reads now would let the
-// interval run out unnoticed during the last seconds of an item.
+// interval run out unnoticed during the last seconds of an item. The end of
+// a playing ID item sets the clock back to 0, however long the item was.
 static double secondsSinceIdAtChange(const PluginInstance* inst) {
     double since = inst->secondsSinceId.load();
     MediaSource* current = inst->currentSource.load();
     if (!current) return since;
+    if (inst->currentQueue.load() == 1) return 0;
     double left = current->lengthSeconds() - inst->position.load();
     return left > 0 ? since + left : since;
 }

@@ -248,3 +248,13 @@ TEST_F(Scheduler, StoredSpreadAndIntervalOutsideTheirRangeStillRotate) {
         EXPECT_EQ(starts[7] == 100, c.idAt35Secs) << c.idNorm;
     }
 }
+
+TEST_F(Scheduler, AnIdLongerThanTheIntervalIsFollowedByANormalItem) {
+    media("n1", 1, 5000);
+    media("n2", 2, 5000);
+    media("id1", 100, 40000);  // 40 s against an interval of 30 s
+    media("id2", 101, 5000);
+    setRandom(0);
+    setIdMinutes(0.5);
+    EXPECT_EQ(play(1000), (std::vector<int>{100, 1, 2, 1, 2, 1, 2, 101, 1, 2, 1, 2, 1}));
+}
