@@ -252,11 +252,13 @@ static bool sameFields(const SwitchFields& a, const SwitchFields& b) {
 static bool tryCommand(PluginInstance* inst, int32_t command, Item* selected, int32_t n, bool holdThroughout) {
     if (holdThroughout) lockEnter(&inst->switchLock);
     SwitchFields before;
+    MediaSource* retired;
     {
         LockGuard hold(&inst->switchLock);
-        schedulerStep(inst, false);  // a retired item goes back before the queues change
+        retired = takeRetired(inst);  // a retired item goes back before the queues change
         before = switchFields(inst);
     }
+    if (!holdThroughout && retired) retired->destroy();
     QueueEdit edit;
     bool computed = computeEdit(inst, command, selected, n, &edit);
     bool done = !computed;  // out of memory: nothing changes
@@ -270,9 +272,11 @@ static bool tryCommand(PluginInstance* inst, int32_t command, Item* selected, in
         }
     }
     if (holdThroughout) lockLeave(&inst->switchLock);
+    // Sources are destroyed only with no lock held: the render waits for switchLock.
+    if (holdThroughout && retired) retired->destroy();
+    if (dropped) dropped->destroy();
     if (committed && command == kCmdRemove) freeRemovedItems(&edit);
     releaseEdit(&edit);
-    if (dropped) dropped->destroy();
     return done;
 }
 

@@ -3,6 +3,7 @@
 // never read: only the source fields, the clocks and the two locks.
 #include "engine/render.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,11 @@ static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
     out->done += delivered;
 }
 
+// effSetSampleRate stores what it is given; a rate that is not a positive
+// finite number would turn the clocks into NaN or infinity for good, so such
+// a block stays silent and moves nothing, as with Play off.
+static bool usableRate(double rate) { return std::isfinite(rate) && rate > 0; }
+
 static bool switchAllowed(const PluginInstance* inst) {
     return !(inst->editorWindow.load() && inst->seekHeld.load());
 }
@@ -121,7 +127,7 @@ void processReplacing(AEffect* effect, float** /*inputs*/, float** outputs, int3
     LockGuard hold(&inst->renderLock);
     if (sampleFrames <= 0 || !outputs || !outputs[0] || !outputs[1]) return;
     Block out{outputs[0], outputs[1], sampleFrames, 0};
-    if (inst->paramValues[kParamPlay].load(std::memory_order_relaxed) >= 0.5) {
+    if (inst->paramValues[kParamPlay].load(std::memory_order_relaxed) >= 0.5 && usableRate(inst->sampleRate)) {
         if (renderPass(inst, 1, &out)) renderPass(inst, 2, &out);
     }
     // Frames no pass filled stay silent.

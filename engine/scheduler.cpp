@@ -1,45 +1,71 @@
 #include "engine/scheduler.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "shell/params.h"
 
+// Rounded to nearest: truncating would put the item in front of the last
+// entry for every spread above 0, and the last entry would never play.
+// Limited in double, so no spread can make the conversion overflow.
 int32_t reinsertPosition(int32_t n, double x) {
-    double raw = n - x * (n - 1);
-    int32_t p = raw >= 1 ? static_cast<int32_t>(raw) : 1;
-    if (p > n) p = n;
+    double raw = std::floor(n - x * (n - 1) + 0.5);
+    if (!(raw >= 1)) raw = 1;
+    if (raw > n) raw = n;
+    int32_t p = static_cast<int32_t>(raw);
     return p < 0 ? 0 : p;
 }
 
 // x = (random / 100) * (r mod 10000) / 10000; one rand() per call.
 static double drawSpread(const PluginInstance* inst) {
     int r = std::rand();
-    double random = 100.0 * inst->paramValues[kParamRandom];
+    double random = usableParam(kParamRandom, inst->paramValues[kParamRandom]);
     return (random / 100.0) * (r % 10000) / 10000.0;
 }
 
-void releaseStep(PluginInstance* inst) {
+MediaSource* takeRetired(PluginInstance* inst) {
     MediaSource* finished = inst->finishedSource.load();
-    if (!finished) return;
+    if (!finished) return nullptr;
     double x = drawSpread(inst);  // drawn even when nothing goes back
     int32_t q = inst->finishedQueue.load();
     if ((q == 0 || q == 1) && count(&inst->queues[q]) > 0) {
         PlayQueue* queue = &inst->queues[q];
         moveEntry(queue, 0, reinsertPosition(count(queue) - 1, x));
     }
-    finished->destroy();
-    inst->finishedSource.store(nullptr);  // the render only stores into a null field
+    // The render only stores into a null field and never reads a retired
+    // source, so the field may be cleared before the source is destroyed.
+    inst->finishedSource.store(nullptr);
+    return finished;
+}
+
+void releaseStep(PluginInstance* inst) {
+    if (MediaSource* retired = takeRetired(inst)) retired->destroy();
+}
+
+// What the ID clock will read when the prepared item starts: the pick runs
+// up to 3 s ahead, and judging the clock as it reads now would let the
+// interval run out unnoticed during the last seconds of an item. The end of
+// a playing ID item sets the clock back to 0, however long the item was.
+static double secondsSinceIdAtChange(const PluginInstance* inst) {
+    double since = inst->secondsSinceId.load();
+    MediaSource* current = inst->currentSource.load();
+    if (!current) return since;
+    if (inst->currentQueue.load() == 1) return 0;
+    double left = current->lengthSeconds() - inst->position.load();
+    return left > 0 ? since + left : since;
 }
 
 static bool wantsIdQueue(const PluginInstance* inst) {
     if (inst->forcedQueue == 1) return true;
     if (count(&inst->queues[0]) == 0) return true;
-    double intervalMinutes = denormalizeParam(kParamIdInterval, inst->paramValues[kParamIdInterval]);
-    return inst->forcedQueue < 0 && count(&inst->queues[1]) > 0 && inst->secondsSinceId.load() >= intervalMinutes * 60;
+    if (inst->forcedQueue >= 0 || count(&inst->queues[1]) == 0) return false;
+    double intervalMinutes = usableParam(kParamIdInterval, inst->paramValues[kParamIdInterval]);
+    return secondsSinceIdAtChange(inst) >= intervalMinutes * 60;
 }
 
 // A library whose drive has gone would otherwise cost one failed open and
-// one queue move per item in a single idle step.
+// one queue move per item in a single idle step. The bound is for the step,
+// both queues together.
 static constexpr int32_t kMaxTriesPerStep = 32;
 
 // Failed candidates stand at front..front+failed-1. Each in turn goes back
@@ -56,13 +82,13 @@ static void returnFailed(PluginInstance* inst, PlayQueue* queue, int32_t front, 
 
 // Tries the queue's candidates in turn. A file that will not open has had
 // its turn, so one bad file cannot hold the rotation; each candidate is
-// tried at most once per step, and at most kMaxTriesPerStep of them.
-static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted) {
+// tried at most once per step; *triesLeft counts down over both queues.
+static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted, int32_t* triesLeft) {
     PlayQueue* queue = &inst->queues[q];
     inst->pendingQueue.store(q);
     int32_t front = inUseCount(inst, q);
     int32_t candidates = count(queue) - front;
-    if (candidates > kMaxTriesPerStep) candidates = kMaxTriesPerStep;
+    if (candidates > *triesLeft) candidates = *triesLeft;
     MediaSource* source = nullptr;
     int32_t failed = 0;
     for (; failed < candidates; ++failed) {
@@ -72,6 +98,7 @@ static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted) {
         source = hostApi.PCM_Source_CreateFromFile(item);
         if (source) break;
     }
+    *triesLeft -= source ? failed + 1 : failed;
     if (failed > 0) returnFailed(inst, queue, front, failed);
     if (!source) return false;
     LockGuard hold(&inst->switchLock);
@@ -83,8 +110,9 @@ void pickStep(PluginInstance* inst) {
     if (inst->pendingSource.load()) return;
     if (inst->currentSource.load() && !inst->nearEnd.load()) return;
     bool attempted = false;
-    bool opened = wantsIdQueue(inst) && openFromQueue(inst, 1, &attempted);
-    if (!opened) openFromQueue(inst, 0, &attempted);
+    int32_t triesLeft = kMaxTriesPerStep;
+    bool opened = wantsIdQueue(inst) && openFromQueue(inst, 1, &attempted, &triesLeft);
+    if (!opened) openFromQueue(inst, 0, &attempted, &triesLeft);
     if (attempted) inst->forcedQueue = -1;
     inst->nearEnd.store(0);
 }

@@ -6,6 +6,12 @@
 void schedulerStep(PluginInstance* inst, bool allowPick);
 
 void releaseStep(PluginInstance* inst);
+
+// The release step without the destroy: puts the retired item back and hands
+// over its source (null when none), so that a caller holding switchLock can
+// destroy it once the lock is released. A host's source may take
+// milliseconds to free its decoded audio, and the render waits for that lock.
+MediaSource* takeRetired(PluginInstance* inst);
 void pickStep(PluginInstance* inst);
 
 // Where a retired item goes back among n items, for spread x in [0, 1).

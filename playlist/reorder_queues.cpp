@@ -9,12 +9,20 @@ static void destroyIfAny(MediaSource* s) {
     if (s) s->destroy();
 }
 
-// What the scheduler prepared under the old order no longer holds.
+// What the scheduler prepared under the old order no longer holds. The
+// sources leave their fields under switchLock and are destroyed after it,
+// since freeing a host's source can take longer than an audio block.
 static void withdrawPrepared(PluginInstance* inst) {
-    LockGuard hold(&inst->switchLock);
-    schedulerStep(inst, false);
-    destroyIfAny(inst->pendingSource.exchange(nullptr));
-    inst->currentQueue.store(-1);  // the playing item is no longer any queue's first
+    MediaSource* retired;
+    MediaSource* pending;
+    {
+        LockGuard hold(&inst->switchLock);
+        retired = takeRetired(inst);
+        pending = inst->pendingSource.exchange(nullptr);
+        inst->currentQueue.store(-1);  // the playing item is no longer any queue's first
+    }
+    destroyIfAny(retired);
+    destroyIfAny(pending);
 }
 
 void reorderQueues(PluginInstance* inst, Reorder how) {

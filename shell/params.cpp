@@ -1,5 +1,6 @@
 #include "shell/params.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,17 @@ double denormalizeParam(int32_t index, double norm) {
     const ParamSpec& p = paramSpecs[index];
     if (isToggle(p)) return norm >= 0.5 ? 1 : 0;
     return p.minValue + norm * (p.maxValue - p.minValue);
+}
+
+double usableParam(int32_t index, double norm) {
+    if (!validIndex(index)) return 0;
+    const ParamSpec& p = paramSpecs[index];
+    double plain = denormalizeParam(index, norm);
+    if (!std::isfinite(plain)) return p.defaultValue;
+    if (isToggle(p)) return plain;
+    if (plain < p.minValue) return p.minValue;
+    if (plain > p.maxValue) return p.maxValue;
+    return plain;
 }
 
 void formatParam(int32_t index, double norm, char* text) {

@@ -31,6 +31,12 @@ uint16_t editId(const ParamSpec& row);
 double normalizeParam(int32_t index, double value);
 double denormalizeParam(int32_t index, double norm);
 
+// The plain value a linear row acts with: stored values stay unclamped, so a
+// finite value outside the range acts as the nearest end of it and one that
+// is not finite as the row's default. Computed in double, so that a caller
+// may convert the result to an integer.
+double usableParam(int32_t index, double norm);
+
 // Writes at most kParamTextBytes bytes, NUL included; empty for a bad index.
 void formatParam(int32_t index, double norm, char* text);
 

@@ -105,7 +105,8 @@ static void readQueues(PluginInstance* inst, ChunkReader* r) {
     }
 }
 
-static void readParamsAndQueues(PluginInstance* inst, ChunkReader* r) {
+// *hasCurrent tells whether the chunk held the current-queue field.
+static void readParamsAndQueues(PluginInstance* inst, ChunkReader* r, int32_t* current, bool* hasCurrent) {
     int32_t n;
     if (!takeInt(r, &n)) return;
     if (n < 0 || r->left / 4 < n) return;  // no overflow for huge counts
@@ -115,10 +116,27 @@ static void readParamsAndQueues(PluginInstance* inst, ChunkReader* r) {
     }
     r->at += 4 * static_cast<int64_t>(n);
     r->left -= 4 * static_cast<int64_t>(n);
-    int32_t current;
-    if (!takeInt(r, &current)) return;
-    inst->currentQueue.store(current);
+    if (!takeInt(r, current)) return;
+    *hasCurrent = true;
     readQueues(inst, r);
+}
+
+// The sources belong to the old queues. A playing item plays to its end but
+// goes back into none of the loaded queues, and a retired one neither, so
+// that the loaded queues start from their first entry; a prepared item is
+// in no queue any more and is dropped. Under switchLock, so that a switch
+// in the render sees the fields before or after; the source is destroyed
+// after the lock is released.
+static void detachSources(PluginInstance* inst, int32_t storedCurrent, bool hasCurrent) {
+    MediaSource* dropped;
+    {
+        LockGuard hold(&inst->switchLock);
+        if (inst->currentSource.load()) inst->currentQueue.store(-1);
+        else if (hasCurrent) inst->currentQueue.store(storedCurrent);
+        inst->finishedQueue.store(-1);
+        dropped = inst->pendingSource.exchange(nullptr);
+    }
+    if (dropped) dropped->destroy();
 }
 
 void loadStateChunk(PluginInstance* inst, const void* chunk, VstIntPtr length) {
@@ -126,6 +144,9 @@ void loadStateChunk(PluginInstance* inst, const void* chunk, VstIntPtr length) {
     clear(&inst->queues[0], true);
     clear(&inst->queues[1], true);
     ChunkReader r{static_cast<const uint8_t*>(chunk), length > 0 ? static_cast<int64_t>(length) : 0};
-    readParamsAndQueues(inst, &r);
+    int32_t storedCurrent = -1;
+    bool hasCurrent = false;
+    readParamsAndQueues(inst, &r, &storedCurrent, &hasCurrent);
+    detachSources(inst, storedCurrent, hasCurrent);
     requestRefresh(inst, kRefreshStatus);
 }

@@ -61,3 +61,4 @@ void tortureProcessing(TortureRun* run);
 void tortureAutomation(TortureRun* run);
 bool tortureEditor(TortureRun* run);  // false when there is no display to open it on
 void tortureState(TortureRun* run);
+void tortureRotation(TortureRun* run);  // every item plays with the values stored before

@@ -99,6 +99,7 @@ int runTortureCommand(Arguments& args) {
     runSection(&run, "automation", tortureAutomation);
     runSection(&run, "editor", editorSection);
     runSection(&run, "state", tortureState);
+    runSection(&run, "rotation", tortureRotation);
     removeMedia(run);
     std::printf("torture: seed %u: %lld passed, %lld failed (%.1f s)\n", (unsigned)run.seed,
                 (long long)(run.checks - run.failures), (long long)run.failures, (GetTickCount() - began) / 1000.0);

@@ -1,12 +1,17 @@
 // The state chunk round trips: save, randomise, load gives back the saved
 // parameters and queues; a chunk loaded into a fresh instance saves back to
 // the same bytes. Only on instances whose editor was never opened, since
-// the editor's first opening ends chunk loading by design.
+// the editor's first opening ends chunk loading by design. Then the
+// rotation: with whatever values were stored, every item still plays.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "host/project.h"
 #include "host/torture/torture.h"
+#include "host/tracked_source.h"
 
 namespace {
 
@@ -48,8 +53,10 @@ void saveRandomiseLoad(TortureRun* run, AEffect* effect, bool playable) {
     check(run, after.queues[0] == before.queues[0] && after.queues[1] == before.queues[1],
           "queues differ after save, randomise, load (%d+%d items saved, %d+%d after)", (int)before.queues[0].size(),
           (int)before.queues[1].size(), (int)after.queues[0].size(), (int)after.queues[1].size());
-    check(run, after.currentQueue == before.currentQueue, "current queue %d saved, %d after loading",
-          (int)before.currentQueue, (int)after.currentQueue);
+    // Loaded while an item plays, the playing item belongs to none of the
+    // loaded queues.
+    check(run, after.currentQueue == before.currentQueue || after.currentQueue == -1,
+          "current queue %d saved, %d after loading", (int)before.currentQueue, (int)after.currentQueue);
 }
 
 void freshInstanceSavesTheSameBytes(TortureRun* run, AEffect* effect) {
@@ -81,4 +88,129 @@ void tortureState(TortureRun* run) {
         closeInstance(run, effect);
     }
     std::printf("torture: state: %d rounds of save, randomise, load and of load into a fresh instance\n", rounds);
+}
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Normalised values as a host may store them: random (percent / 100) and
+// IDint ((minutes - 0.5) / 1199.5). A finite value outside the range acts as
+// the nearest end of it, one that is not finite as the default (50 %, 10 min).
+const float kRandomValues[] = {0.0f, 0.5f, 1.0f, kNaN, kInf, -kInf, 1e28f, -1e7f, 3.4e38f, -0.5f};
+const float kIntervalValues[] = {0.0f, -1e30f, -kInf, kNaN, kInf, 1e30f, -3.4e38f, 0.0f};
+
+double actingMinutes(float norm) {
+    double minutes = 0.5 + double(norm) * 1199.5;
+    if (!std::isfinite(minutes)) return 10;
+    return std::min(1200.0, std::max(0.5, minutes));
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+struct Heard {
+    std::vector<PlayedItem> items;
+    size_t normalsHeard = 0, idsHeard = 0;
+};
+
+Heard heardSoFar(const TortureRun* run, const PlayTracker& tracker) {
+    Heard h;
+    h.items = tracker.items();
+    for (const std::string& p : run->normal)
+        h.normalsHeard += std::any_of(h.items.begin(), h.items.end(), [&](const PlayedItem& i) { return i.path == p; });
+    for (const std::string& p : run->ids)
+        h.idsHeard += std::any_of(h.items.begin(), h.items.end(), [&](const PlayedItem& i) { return i.path == p; });
+    return h;
+}
+
+// Gapless items in order: no item twice in a row, and an ID exactly at the
+// first item change at least the interval after the last ID ended.
+void checkOrder(TortureRun* run, const Heard& h, double intervalSeconds, double rate, const char* values) {
+    constexpr double kSlack = 0.05;  // seconds; the clocks sum block lengths
+    int64_t lastIdEnd = -1;
+    for (size_t i = 0; i < h.items.size(); ++i) {
+        const PlayedItem& item = h.items[i];
+        bool id = listed(run->ids, item.path);
+        if (i > 0) {
+            check(run, item.path != h.items[i - 1].path, "%s: %s started twice in a row", values, item.path.c_str());
+            double since = lastIdEnd < 0 ? 1e9 : (item.startFrame - lastIdEnd) / rate;
+            if (std::fabs(since - intervalSeconds) > kSlack)
+                check(run, id == (since >= intervalSeconds), "%s: %s at %.2f s, %.2f s after the last ID (interval %.0f s)",
+                      values, id ? "an ID" : "a normal item", item.startFrame / rate, since, intervalSeconds);
+        } else {
+            check(run, id, "%s: a new instance starts with a normal item", values);
+        }
+        if (id) lastIdEnd = item.endFrame;
+    }
+}
+
+// One instance with the values stored through the chunk or setParameter;
+// plays until every item has been heard (every ID only when the interval
+// acts as its shortest), or the audio time runs out.
+double rotationRound(TortureRun* run, float randomNorm, float intervalNorm, bool throughChunk) {
+    AEffect* effect = openInstance(run);
+    if (!effect) return 0;
+    constexpr float kRate = 44100.0f;
+    constexpr int32_t kBlock = 2048;  // an idle step every 46 ms; items last at least 0.5 s
+    dispatch(effect, effSetSampleRate, 0, 0, nullptr, kRate);
+    dispatch(effect, effMainsChanged, 0, 1);
+    PluginState state;
+    // Through setParameter, the chunk brings sane values that are then overwritten.
+    state.params = {1.0f, float(randomUnit(run)), throughChunk ? intervalNorm : 0.5f, throughChunk ? randomNorm : 0.25f, 0.0f};
+    state.queues[0] = run->normal;
+    state.queues[1] = run->ids;
+    setChunk(effect, encodeStateChunk(state));
+    if (!throughChunk) {
+        effect->setParameter(effect, 2, intervalNorm);
+        effect->setParameter(effect, 3, randomNorm);
+    }
+    double interval = actingMinutes(intervalNorm) * 60;
+    bool allIds = interval <= 30;
+    double seconds = allIds ? 480 : 180;  // most rounds end far earlier, once every item was heard
+    PlayTracker tracker;
+    std::vector<float> left, right;
+    int64_t frame = 0, end = int64_t(seconds * kRate);
+    Heard h;
+    for (int32_t n = 0; frame < end; ++n, frame += kBlock) {
+        dispatch(effect, effIdle);
+        tracker.beginBlock(frame);
+        bool fine = renderChecked(run, effect, kBlock, kRate, &left, &right);
+        tracker.endBlock();
+        if (!fine) break;
+        if (n % 64 == 63) {
+            h = heardSoFar(run, tracker);
+            if (h.normalsHeard == run->normal.size() && (!allIds || h.idsHeard == run->ids.size())) break;
+        }
+    }
+    h = heardSoFar(run, tracker);
+    char values[96];
+    std::snprintf(values, sizeof values, "random %g, IDint %g (%s)", (double)randomNorm, (double)intervalNorm,
+                  throughChunk ? "chunk" : "setParameter");
+    check(run, h.normalsHeard == run->normal.size(), "%s: %d of %d normal items heard in %.0f s", values,
+          (int)h.normalsHeard, (int)run->normal.size(), frame / double(kRate));
+    if (allIds)
+        check(run, h.idsHeard == run->ids.size(), "%s: %d of %d IDs heard in %.0f s", values, (int)h.idsHeard,
+              (int)run->ids.size(), frame / double(kRate));
+    checkOrder(run, h, interval, kRate, values);
+    dispatch(effect, effMainsChanged, 0, 0);
+    closeInstance(run, effect);
+    return frame / double(kRate);
+}
+
+}  // namespace
+
+void tortureRotation(TortureRun* run) {
+    int rounds = 0;
+    double seconds = 0;
+    for (size_t r = 0; r < sizeof kRandomValues / sizeof *kRandomValues; ++r) {
+        if (run->quick && r % 5 != size_t(run->seed % 5)) continue;  // two of them, by seed
+        float interval = kIntervalValues[(r + run->seed) % (sizeof kIntervalValues / sizeof *kIntervalValues)];
+        seconds += rotationRound(run, kRandomValues[r], interval, (r + run->seed) % 2 == 0);
+        ++rounds;
+    }
+    std::printf("torture: rotation: %d rounds with stored random and IDint values, sane and not, %.0f s of audio\n",
+                rounds, seconds);
 }

@@ -1,7 +1,10 @@
 // While an audio thread renders 64-frame blocks at 48 kHz with an item
 // switch every half second, the UI thread sorts, shuffles, clears and runs
 // the selection commands on 100,000 items. Prints the longest time the UI
-// thread held renderLock and switchLock for each operation.
+// thread held renderLock and switchLock for each operation, first with
+// sources that free nothing, then with sources that hold 60 s of decoded
+// stereo doubles, as a host's do, so that destroying one takes real time.
+// The longest hold should stay below a tenth of a block (133 us).
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -31,7 +34,9 @@ static std::vector<Item> everyTenth(PluginInstance* inst) {
     return picked;
 }
 
-int main() {
+static constexpr size_t kDecodedBytes = size_t(60) * 48000 * 2 * sizeof(double);
+
+static int64_t report(size_t payloadBytes) {
     PluginInstance* inst = createTestInstance();
     AEffect* e = &inst->effect;
     fakeMedia.rate = 48000;
@@ -41,6 +46,7 @@ int main() {
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     // A path lookup over 100,000 entries per open would dominate; keep only a few openable.
     fakeMedia.files.resize(2000);
+    fakeMedia.payloadBytes = payloadBytes;
 
     std::atomic<bool> stop{false};
     std::thread audio([&] {
@@ -64,8 +70,7 @@ int main() {
         {"remove (10,000 selected)", [](PluginInstance* i) { auto s = everyTenth(i); applySelectionCommand(i, kCmdRemove, s.data(), int32_t(s.size())); }},
         {"clear", [](PluginInstance* i) { clearPlaylist(i); }},
     };
-    const double blockNs = 64.0 / 48000 * 1e9;
-    std::printf("%-36s %14s %14s\n", "operation", "renderLock us", "switchLock us");
+    std::printf("%-36s %14s %14s   sources of %zu bytes\n", "operation", "renderLock us", "switchLock us", payloadBytes);
     int64_t worst = 0;
     for (const Operation& op : operations) {
         for (int step = 0; step < 20; ++step) {
@@ -82,7 +87,16 @@ int main() {
     }
     stop = true;
     audio.join();
-    std::printf("longest hold: %.1f us; one 64-frame block at 48 kHz: %.1f us\n", worst / 1e3, blockNs / 1e3);
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    return worst;
+}
+
+int main() {
+    const double blockNs = 64.0 / 48000 * 1e9;
+    int64_t light = report(0);
+    int64_t heavy = report(kDecodedBytes);
+    std::printf("longest hold: %.1f us with light sources, %.1f us with sources holding 60 s of audio; "
+                "one 64-frame block at 48 kHz: %.1f us, a tenth of it %.1f us\n",
+                light / 1e3, heavy / 1e3, blockNs / 1e3, blockNs / 1e4);
     return 0;
 }

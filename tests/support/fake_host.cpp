@@ -1,5 +1,6 @@
 #include "support/fake_host.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/entry.h"
@@ -13,6 +14,8 @@ FakeSource::FakeSource(int id_, int64_t frames_, double rate_) : id(id_), frames
 
 void FakeSource::destroy() {
     ++fakeMedia.destroyed;
+    if (fakeMedia.onDestroy) fakeMedia.onDestroy();
+    std::free(payload);
     delete this;
 }
 
@@ -34,7 +37,12 @@ static MediaSource* createFake(const char* path) {
     for (const auto& f : fakeMedia.files) {
         if (f.path == path) {
             ++fakeMedia.opened;
-            return new FakeSource(f.id, f.frames, fakeMedia.rate);
+            auto* source = new FakeSource(f.id, f.frames, fakeMedia.rate);
+            if (fakeMedia.payloadBytes > 0) {
+                source->payload = std::malloc(fakeMedia.payloadBytes);
+                if (source->payload) std::memset(source->payload, 1, fakeMedia.payloadBytes);
+            }
+            return source;
         }
     }
     return nullptr;

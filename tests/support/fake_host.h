@@ -21,6 +21,7 @@ public:
     int64_t frames;
     double rate;
     int64_t shortBy = 0;  // deliver this many frames fewer than the length says
+    void* payload = nullptr;  // decoded audio a host's source would hold; freed by destroy
 };
 
 struct FakeMedia {
@@ -32,6 +33,8 @@ struct FakeMedia {
     };
     std::vector<Entry> files;
     double rate = 1000.0;
+    size_t payloadBytes = 0;  // each source opened holds this much, every page touched
+    void (*onDestroy)() = nullptr;  // runs inside every FakeSource::destroy
     int opened = 0;
     int destroyed = 0;
     int openAttempts = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/render.h"
@@ -177,4 +178,27 @@ TEST_F(Render, BufferGrowsOnlyForLargerBlocks) {
     EXPECT_EQ(inst->renderBuffer.data, block);
     renderBlock(inst, 4096);
     EXPECT_EQ(inst->renderBuffer.allocatedBytes, 4096 * 16 + 4096);
+}
+
+TEST_F(Render, ABlockAtAnUnusableRateIsSilentAndMovesNoClock) {
+    const double rates[] = {NAN, INFINITY, -INFINITY, 0.0, -44100.0};
+    for (double rate : rates) {
+        playing(1, 5000, 100);
+        prepare(2, 5000);
+        inst->secondsSinceId = 12.5;
+        inst->sampleRate = rate;
+        Out o = renderBlock(inst, 512);
+        for (float v : o.left) ASSERT_EQ(v, 0.f) << rate;
+        EXPECT_DOUBLE_EQ(inst->position.load(), 4.9) << rate;
+        EXPECT_DOUBLE_EQ(inst->secondsSinceId.load(), 12.5) << rate;
+        EXPECT_NE(inst->pendingSource.load(), nullptr) << "no switch at " << rate;
+
+        inst->sampleRate = 1000;  // restored: the item plays on and hands over
+        o = renderBlock(inst, 512);
+        EXPECT_EQ(o.left[99], 1.f);
+        EXPECT_EQ(o.left[100], 2.f);
+        EXPECT_DOUBLE_EQ(inst->secondsSinceId.load(), 12.5 + 0.512) << rate;
+        inst->currentSource.exchange(nullptr)->destroy();
+        inst->finishedSource.exchange(nullptr)->destroy();
+    }
 }

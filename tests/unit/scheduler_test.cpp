@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,11 @@ TEST(Reinsert, PositionsFollowTheSpread) {
         {4, 0.25, 3},    // random 50, r mod 10000 = 5000
         {0, 0.5, 0},     // the queue held only this item
         {1, 0.9, 1},
-        {1000, 0.5, 500},
+        {1000, 0.5, 501},  // 500.5 rounds up
+        {4, 0.1, 4},       // 3.7: the last place is reachable with a spread above 0
+        {4, 0.5, 3},       // 2.5 rounds up
+        {4, -1e12, 4},     // out-of-range spreads stay within the queue
+        {4, 1e300, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(reinsertPosition(c.n, c.x), c.p) << c.n << " " << c.x;
 }
@@ -119,9 +125,10 @@ TEST_F(Scheduler, RotationPlaysGaplessWithIdsAtTheInterval) {
     setRandom(0);
     setIdMinutes(0.5);  // 30 s
     std::vector<int> order = play(450);  // 45 s
-    // The ID clock starts when the first ID item ends (1 s); the pick 3 s before
-    // the end of the item at 33-37 s finds 32 s elapsed.
-    EXPECT_EQ(order, (std::vector<int>{100, 1, 2, 3, 1, 2, 3, 1, 2, 3, 100, 1, 2}));
+    // The ID clock starts when the first ID item ends (1 s); the item change at
+    // 33 s is the first one at least 30 s later, although the pick for it
+    // runs 3 s ahead, when only 29 s have passed.
+    EXPECT_EQ(order, (std::vector<int>{100, 1, 2, 3, 1, 2, 3, 1, 2, 100, 3, 1, 2}));
     EXPECT_EQ(silentFrames, 0);
 }
 
@@ -197,4 +204,57 @@ TEST_F(Scheduler, AVanishedLibraryCostsABoundedNumberOfOpensPerStep) {
     EXPECT_EQ(pendingId(), 1);
     EXPECT_EQ(steps, 4);  // 32 + 32 + 32 failures, then the rest and n1
     EXPECT_EQ(count(&inst->queues[0]), 101);
+}
+
+TEST_F(Scheduler, TheBoundOnFailedOpensHoldsForBothQueuesTogether) {
+    for (int i = 0; i < 40; ++i) addItem(inst, 1, "gone-id" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) addItem(inst, 0, "gone" + std::to_string(i));
+    schedulerStep(inst, true);  // a new instance wants an ID first
+    EXPECT_EQ(fakeMedia.openAttempts, 32);
+    EXPECT_EQ(count(&inst->queues[0]) + count(&inst->queues[1]), 80);
+}
+
+// Hostile stored values act as the nearest end of the range, or as the
+// default when they are not numbers. Items of 5 s, the first ID included:
+// with an interval of 30 s the change at 35 s brings the next ID.
+TEST_F(Scheduler, StoredSpreadAndIntervalOutsideTheirRangeStillRotate) {
+    struct Case {
+        double randomNorm, idNorm;
+        bool inOrder;     // acts as random 0
+        bool idAt35Secs;  // acts as IDint 0.5
+    } cases[] = {
+        {-1e7, 0.0, true, true},          // random -1e9 %
+        {-INFINITY, NAN, false, false},   // defaults: 50 %, 10 min
+        {1e28, -1e30, false, true},       // 100 %, 0.5 min
+        {NAN, 1e30, false, false},        // 50 %, 1200 min
+        {-0.01, -INFINITY, true, false},  // 0 %, 10 min
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        for (int i = 1; i <= 5; ++i) media("n" + std::to_string(i), i, 5000);
+        media("id1", 100, 5000);
+        inst->paramValues[3] = c.randomNorm;
+        inst->paramValues[2] = c.idNorm;
+        std::srand(7);
+        std::vector<int> starts = play(360);
+        ASSERT_EQ(starts.size(), 8u) << c.randomNorm;
+        EXPECT_EQ(starts[0], 100);
+        if (c.inOrder) {
+            EXPECT_EQ(std::vector<int>(starts.begin() + 1, starts.begin() + 7), (std::vector<int>{1, 2, 3, 4, 5, 1}));
+        }
+        for (size_t i = 1; i + 1 < starts.size(); ++i) EXPECT_NE(starts[i], starts[i + 1]) << c.randomNorm;
+        EXPECT_LT(starts[6], 100);
+        EXPECT_EQ(starts[7] == 100, c.idAt35Secs) << c.idNorm;
+    }
+}
+
+TEST_F(Scheduler, AnIdLongerThanTheIntervalIsFollowedByANormalItem) {
+    media("n1", 1, 5000);
+    media("n2", 2, 5000);
+    media("id1", 100, 40000);  // 40 s against an interval of 30 s
+    media("id2", 101, 5000);
+    setRandom(0);
+    setIdMinutes(0.5);
+    EXPECT_EQ(play(1000), (std::vector<int>{100, 1, 2, 1, 2, 1, 2, 101, 1, 2, 1, 2, 1}));
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/render.h"
 #include "shell/state_chunk.h"
 #include "support/fake_host.h"
 
@@ -135,4 +136,57 @@ TEST_F(Chunk, IgnoredOnceTheEditorHasOpenedAndWithANullPointer) {
     EXPECT_EQ(inst->effect.dispatcher(&inst->effect, effSetChunk, 0, 100, nullptr, 0), 0);
     EXPECT_EQ(inst->effect.dispatcher(&inst->effect, effGetChunk, 0, 0, nullptr, 0), 0);
     EXPECT_EQ(queueTexts(inst, 0), std::vector<std::string>{"kept"});
+}
+
+// Loaded during playback, as at an undo before the editor was opened: the
+// playing item plays out and goes back into none of the loaded queues, the
+// old prepared item is dropped and the loaded queues start from the front.
+TEST_F(Chunk, LoadedWhileAnItemPlaysTheNewQueuesStartFromTheirFirstEntry) {
+    inst->sampleRate = 1000;
+    fakeMedia.rate = 1000;
+    for (const char* p : {"old1", "old2", "new1", "new2", "new3"}) fakeMedia.files.push_back({p, p[0] == 'o' ? 1 : 2 + p[3] - '1', 300});
+    addItem(inst, 0, "old1");
+    addItem(inst, 0, "old2");
+    std::vector<float> l(100), r(100);
+    float* outs[2] = {l.data(), r.data()};
+    inst->effect.dispatcher(&inst->effect, effIdle, 0, 0, nullptr, 0);
+    processReplacing(&inst->effect, nullptr, outs, 100);  // old1 plays
+    inst->effect.dispatcher(&inst->effect, effIdle, 0, 0, nullptr, 0);  // old2 prepared
+    ASSERT_NE(inst->pendingSource.load(), nullptr);
+
+    Bytes b;
+    putInt(&b, 5);
+    for (float v : {1.f, 0.f, 0.f, 0.f, 1.f}) putFloat(&b, v);
+    putInt(&b, 0);  // saved while a normal item played
+    for (const char* p : {"new1", "new2", "new3"}) {
+        putInt(&b, 4);
+        b.insert(b.end(), p, p + 4);
+    }
+    putInt(&b, 0);
+    putInt(&b, 0);
+    int destroyedBefore = fakeMedia.destroyed;
+    load(inst, b);
+    EXPECT_EQ(inst->pendingSource.load(), nullptr);
+    EXPECT_EQ(fakeMedia.destroyed, destroyedBefore + 1);
+    EXPECT_EQ(inst->currentQueue.load(), -1);
+
+    std::vector<int> starts;
+    for (int block = 0; block < 12; ++block) {
+        inst->effect.dispatcher(&inst->effect, effIdle, 0, 0, nullptr, 0);
+        processReplacing(&inst->effect, nullptr, outs, 100);
+        for (int j = 0; j < 100; ++j)
+            if (r[j] == 0 && l[j] != 0) starts.push_back(int(l[j]));
+    }
+    EXPECT_EQ(starts, (std::vector<int>{2, 3, 4, 2}));  // old1 played out, then new1, new2, new3
+    EXPECT_EQ(count(&inst->queues[0]), 3);
+}
+
+TEST_F(Chunk, LoadedWhileNothingPlaysKeepsTheStoredCurrentQueue) {
+    Bytes b;
+    putInt(&b, 0);
+    putInt(&b, 1);
+    putInt(&b, 0);
+    putInt(&b, 0);
+    load(inst, b);
+    EXPECT_EQ(inst->currentQueue.load(), 1);
 }
