@@ -11,6 +11,7 @@ constexpr int kExitUsage = 2;      // the command line was wrong
 // 3 is kContractBreachExitCode (contract_checks.h)
 constexpr int kExitSilence = 4;    // render: the whole output was silence
 constexpr int kExitOutOfMemory = 5;
+constexpr int kExitCrash = 6;        // the host or the plug-in crashed or aborted
 
 extern const char kVersionText[];
 

@@ -1,8 +1,11 @@
 // standin-host: the project's own stand-in for the ZELMOR workstation, a
 // console program that loads a VST 2.4 plug-in DLL and drives it.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,30 @@ void outOfMemory() {
     std::fputs("standin-host: out of memory\n", stderr);
     std::fflush(stderr);
     std::_Exit(kExitOutOfMemory);
+}
+
+// An abort (a library error the build cannot throw) would otherwise end the
+// program with 3, the code of a contract breach.
+void aborted(int) {
+    std::fputs("standin-host: internal error: the program aborted\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(kExitCrash);
+}
+
+// A crash in the host or the plug-in: named, with the module it came from,
+// instead of the system's default report.
+LONG WINAPI crashed(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD* record = info->ExceptionRecord;
+    char module[MAX_PATH] = "an unknown module";
+    HMODULE owner = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(record->ExceptionAddress), &owner))
+        GetModuleFileNameA(owner, module, sizeof module);
+    std::fprintf(stderr, "standin-host: crashed: exception 0x%08lx at %p in %s\n",
+                 static_cast<unsigned long>(record->ExceptionCode), record->ExceptionAddress, module);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(kExitCrash);
 }
 
 bool wantsHelp(int argc, char** argv) {
@@ -103,6 +130,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::set_new_handler(outOfMemory);
+    std::signal(SIGABRT, aborted);
+    SetUnhandledExceptionFilter(crashed);
     int helped = answerHelp(argc, argv);
     if (helped >= 0) return helped;
     std::string command = argv[1];

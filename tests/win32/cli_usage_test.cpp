@@ -332,6 +332,13 @@ TEST(Usage, RunningOutOfMemoryHasItsOwnExitCode) {
     EXPECT_TRUE(contains(r.output, "standin-host: out of memory")) << r.output.substr(0, 2000);
 }
 
+TEST(Usage, ACrashInThePlugInIsNamedWithItsOwnExitCode) {
+    ChildResult r = runChild(hostExePath(), {"info", fakePluginPath("fake_crash_main.dll")});
+    EXPECT_EQ(r.exitCode, 6) << r.output;
+    EXPECT_TRUE(contains(r.output, "standin-host: crashed: exception 0xc000001d")) << r.output;
+    EXPECT_TRUE(contains(r.output, "fake_crash_main.dll")) << r.output;
+}
+
 TEST(Usage, GuiWithoutADisplaySaysSo) {
     std::string folder = freshFolder("usage-gui");
     std::string project = folder + "\\p.shpj";
@@ -380,7 +387,7 @@ TEST(Usage, ProgressTexts) {
     EXPECT_EQ(progressLineText(timed), "render: 50% (00:10.000 of 00:20.000), 5.0x real time, 2 s left");
     RenderProgress fast{44100 * 300, 44100 * 6000, 44100.0, 2.0};
     EXPECT_EQ(progressBarText(fast), "[#...................]   5.0%  05:00 / 100:00  150x real time  38 s left");
-    RenderProgress longest{44100 * 86399, 44100 * 86400, 44100.0, 0.5};  // a day at 172799x
+    RenderProgress longest{44100LL * 86399, 44100LL * 86400, 44100.0, 0.5};  // a day at 172799x
     EXPECT_LE(progressBarText(longest).size(), 79u) << progressBarText(longest);
     RenderProgress done{882000, 882000, 44100.0, 1.0};
     EXPECT_EQ(progressBarText(done).substr(0, 30), "[####################] 100.0% ");
