@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -117,9 +118,13 @@ HWND createHostWindow(const char* title) {
                            700, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-static void pumpOnce() {
+// Stops at the deadline even while messages keep coming: a status tick
+// or a repaint slower than the timer's rate under load refills the queue.
+// A drain (pumpFor(0)) still gets a second.
+static void pumpOnce(DWORD start, int timeoutMs) {
+    int budget = timeoutMs < 1000 ? 1000 : timeoutMs;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while ((int)(GetTickCount() - start) <= budget && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -128,7 +133,7 @@ static void pumpOnce() {
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
-        pumpOnce();
+        pumpOnce(start, timeoutMs);
         if (done()) return true;
         if ((int)(GetTickCount() - start) > timeoutMs) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -246,13 +251,17 @@ struct AnswerState {
     std::function<void(HWND)> action;
     DialogAnswer* answer;
     std::thread thread;
+    std::atomic<bool> stop{false};
 };
 
+// The caller sits in the dialog's modal loop until it is answered, so the
+// search outlasts a slow first file dialog under load; finishAnswer ends it
+// early when the modal call returned without it.
 DialogAnswer* answerDialog(const std::string& title, std::function<void(HWND)> action) {
     auto* state = new AnswerState{title, std::move(action), new DialogAnswer, {}};
     state->answer->thread = state;
     state->thread = std::thread([state] {
-        for (int i = 0; i < 1500; ++i) {  // 15 s
+        for (int i = 0; i < 6000 && !state->stop.load(); ++i) {  // 60 s
             HWND dialog = FindWindowA("#32770", state->title.c_str());
             if (dialog && IsWindowVisible(dialog)) {
                 Sleep(100);  // let the dialog finish its initialisation
@@ -268,6 +277,7 @@ DialogAnswer* answerDialog(const std::string& title, std::function<void(HWND)> a
 
 bool finishAnswer(DialogAnswer* answer) {
     auto* state = static_cast<AnswerState*>(answer->thread);
+    state->stop = true;
     state->thread.join();
     bool found = answer->found;
     delete answer;
