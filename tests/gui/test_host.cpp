@@ -254,6 +254,18 @@ struct AnswerState {
     std::atomic<bool> stop{false};
 };
 
+// An answer that came too early for a slow dialog leaves it open, and its
+// modal loop with it: cancel it so the caller returns and fails.
+static bool closesAfterAnswer(HWND dialog, const std::string& title) {
+    for (int i = 0; i < 3000; ++i) {  // 30 s
+        if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return true;
+        Sleep(10);
+    }
+    std::fprintf(stderr, "dialog \"%s\" stayed open after its answer; cancelled\n", title.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return false;
+}
+
 // The caller sits in the dialog's modal loop until it is answered, so the
 // search outlasts a slow first file dialog under load; finishAnswer ends it
 // early when the modal call returned without it.
@@ -266,11 +278,12 @@ DialogAnswer* answerDialog(const std::string& title, std::function<void(HWND)> a
             if (dialog && IsWindowVisible(dialog)) {
                 Sleep(100);  // let the dialog finish its initialisation
                 state->action(dialog);
-                state->answer->found = true;
+                state->answer->found = closesAfterAnswer(dialog, state->title);
                 return;
             }
             Sleep(10);
         }
+        std::fprintf(stderr, "dialog \"%s\" did not appear\n", state->title.c_str());
     });
     return state->answer;
 }
