@@ -7,8 +7,13 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "host/gui/fader.h"
 #include "host/gui/stream_window.h"
@@ -28,6 +33,46 @@ static int runStreamWindowChild(const char* readyEvent, const char* quitEvent, i
     return 0;
 }
 
+// A test that outlives its limit ends the program with its name: a stuck
+// modal loop or a wait that missed its event fails at once and says where,
+// instead of holding the whole run until ctest's timeout.
+constexpr DWORD kTestLimitMs = 120000;
+
+class TestWatchdog : public ::testing::EmptyTestEventListener {
+public:
+    TestWatchdog() {
+        std::thread([this] { watch(); }).detach();
+    }
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        name_ = std::string(test.test_suite_name()) + "." + test.name();
+        started_ = GetTickCount();
+        running_ = true;
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        running_ = false;
+    }
+
+private:
+    void watch() {
+        for (;;) {
+            Sleep(1000);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!running_ || GetTickCount() - started_ < kTestLimitMs) continue;
+            std::fflush(stdout);
+            std::fprintf(stderr, "\ngui_tests: %s still runs after %lu s; stopping the program\n", name_.c_str(),
+                         (unsigned long)(kTestLimitMs / 1000));
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+    std::mutex lock_;
+    std::string name_;
+    DWORD started_ = 0;
+    bool running_ = false;
+};
+
 int main(int argc, char** argv) {
     for (int i = 1; i + 2 < argc; ++i)
         if (!std::strcmp(argv[i], "--stream-window-child"))
@@ -43,5 +88,6 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     registerFaderClass(GetModuleHandleA(nullptr));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestWatchdog);
     return RUN_ALL_TESTS();
 }

@@ -202,7 +202,7 @@ TEST_F(EditorTest, RightClickOnEmptySpaceOpensTheMenuAndItsChoiceRuns) {
     // Choose the second entry from the end, "Sort list by path + filename".
     std::thread chooser([this] {
         HWND menu = nullptr;
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 6000; ++i) {  // 60 s: this thread's menu loop waits for the keys
             menu = FindWindowA("#32768", nullptr);
             if (menu && IsWindowVisible(menu)) break;
             Sleep(10);

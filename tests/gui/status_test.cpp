@@ -39,7 +39,8 @@ struct ForeignStreamWindow {
     }
     ~ForeignStreamWindow() {
         SetEvent(quit);
-        WaitForSingleObject(process.hProcess, 30000);
+        if (process.hProcess && WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 1);  // a child left behind would outlive the run
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
         CloseHandle(ready);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -117,9 +118,13 @@ HWND createHostWindow(const char* title) {
                            700, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-static void pumpOnce() {
+// Stops at the deadline even while messages keep coming: a status tick
+// or a repaint slower than the timer's rate under load refills the queue.
+// A drain (pumpFor(0)) still gets a second.
+static void pumpOnce(DWORD start, int timeoutMs) {
+    int budget = timeoutMs < 1000 ? 1000 : timeoutMs;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while ((int)(GetTickCount() - start) <= budget && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -128,7 +133,7 @@ static void pumpOnce() {
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
-        pumpOnce();
+        pumpOnce(start, timeoutMs);
         if (done()) return true;
         if ((int)(GetTickCount() - start) > timeoutMs) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -246,28 +251,46 @@ struct AnswerState {
     std::function<void(HWND)> action;
     DialogAnswer* answer;
     std::thread thread;
+    std::atomic<bool> stop{false};
 };
 
+// An answer that came too early for a slow dialog leaves it open, and its
+// modal loop with it: cancel it so the caller returns and fails.
+static bool closesAfterAnswer(HWND dialog, const std::string& title) {
+    for (int i = 0; i < 3000; ++i) {  // 30 s
+        if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return true;
+        Sleep(10);
+    }
+    std::fprintf(stderr, "dialog \"%s\" stayed open after its answer; cancelled\n", title.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return false;
+}
+
+// The caller sits in the dialog's modal loop until it is answered, so the
+// search outlasts a slow first file dialog under load; finishAnswer ends it
+// early when the modal call returned without it.
 DialogAnswer* answerDialog(const std::string& title, std::function<void(HWND)> action) {
     auto* state = new AnswerState{title, std::move(action), new DialogAnswer, {}};
     state->answer->thread = state;
     state->thread = std::thread([state] {
-        for (int i = 0; i < 1500; ++i) {  // 15 s
+        for (int i = 0; i < 6000 && !state->stop.load(); ++i) {  // 60 s
             HWND dialog = FindWindowA("#32770", state->title.c_str());
             if (dialog && IsWindowVisible(dialog)) {
                 Sleep(100);  // let the dialog finish its initialisation
                 state->action(dialog);
-                state->answer->found = true;
+                state->answer->found = closesAfterAnswer(dialog, state->title);
                 return;
             }
             Sleep(10);
         }
+        std::fprintf(stderr, "dialog \"%s\" did not appear\n", state->title.c_str());
     });
     return state->answer;
 }
 
 bool finishAnswer(DialogAnswer* answer) {
     auto* state = static_cast<AnswerState*>(answer->thread);
+    state->stop = true;
     state->thread.join();
     bool found = answer->found;
     delete answer;
