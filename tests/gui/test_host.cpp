@@ -254,15 +254,27 @@ struct AnswerState {
     std::atomic<bool> stop{false};
 };
 
+static BOOL CALLBACK cancelVisibleDialog(HWND window, LPARAM) {
+    char kind[16] = "";
+    GetClassNameA(window, kind, sizeof kind);
+    if (std::strcmp(kind, "#32770") == 0 && IsWindowVisible(window)) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
 // An answer that came too early for a slow dialog leaves it open, and its
-// modal loop with it: cancel it so the caller returns and fails.
+// modal loop with it: cancel it, and any box it opened over itself, until it
+// is gone, so that the caller returns and fails.
 static bool closesAfterAnswer(HWND dialog, const std::string& title) {
     for (int i = 0; i < 3000; ++i) {  // 30 s
         if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return true;
         Sleep(10);
     }
     std::fprintf(stderr, "dialog \"%s\" stayed open after its answer; cancelled\n", title.c_str());
-    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    DWORD owner = GetWindowThreadProcessId(dialog, nullptr);
+    for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) {  // 10 s
+        EnumThreadWindows(owner, cancelVisibleDialog, 0);
+        Sleep(100);
+    }
     return false;
 }
 
@@ -312,6 +324,25 @@ void typeIntoFileDialog(HWND dialog, const std::string& names) {
     // The explorer-style name box is a combo (cmb13) or an edit (edt1).
     HWND box = GetDlgItem(dialog, 0x47c);
     if (!box) box = GetDlgItem(dialog, 0x480);
-    SendMessageA(box, WM_SETTEXT, 0, (LPARAM)names.c_str());
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    // Under load the dialog may still be filling itself in when it shows and
+    // clear a name typed too early: type until the name stays, and again
+    // while the dialog stays open without it.
+    for (int attempt = 0; attempt < 5 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+        for (int i = 0; i < 40; ++i) {  // 4 s
+            SendMessageA(box, WM_SETTEXT, 0, (LPARAM)names.c_str());
+            Sleep(100);
+            char kept[4096] = "";
+            GetWindowTextA(box, kept, sizeof kept);
+            if (names == kept) break;
+        }
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+        bool lost = false;
+        for (int i = 0; i < 300 && !lost && IsWindow(dialog) && IsWindowVisible(dialog); ++i) {  // 3 s
+            char kept[4096] = "";
+            GetWindowTextA(box, kept, sizeof kept);
+            lost = kept[0] == 0;
+            Sleep(10);
+        }
+        if (!lost) return;  // closed, or busy with the name (a box of its own): the caller waits
+    }
 }
