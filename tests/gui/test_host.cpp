@@ -239,10 +239,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
 std::string makeTempDir(const char* tag) {
     char base[MAX_PATH];
     GetTempPathA(sizeof base, base);
+    // Wine reuses process ids across runs in one prefix: a folder left by an
+    // earlier run would hold its files (a save dialog would then ask before
+    // replacing one), so only a folder made here and now is taken.
     static int serial = 0;
     char dir[MAX_PATH];
-    std::snprintf(dir, sizeof dir, "%ssembro-gui-%lu-%s-%d", base, GetCurrentProcessId(), tag, ++serial);
-    CreateDirectoryA(dir, nullptr);
+    do std::snprintf(dir, sizeof dir, "%ssembro-gui-%lu-%s-%d", base, GetCurrentProcessId(), tag, ++serial);
+    while (!CreateDirectoryA(dir, nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
     return dir;
 }
 
