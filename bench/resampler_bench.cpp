@@ -34,9 +34,7 @@ void report(benchmark::State& state, double rate, int64_t frames) {
 
 // Sequential reads of 512 frames, as the plug-in makes them, starting over
 // at the end.
-void BM_ReadSource(benchmark::State& state) {
-    uint32_t clipRate = uint32_t(state.range(0));
-    double rate = double(state.range(1));
+void readSource(benchmark::State& state, uint32_t clipRate, double rate) {
     MediaSource* source = tenSeconds(clipRate);
     std::vector<double> out(2 * 512);
     double position = 0;
@@ -57,10 +55,11 @@ void BM_ReadSource(benchmark::State& state) {
     source->destroy();
 }
 
+void BM_ReadSource(benchmark::State& state) { readSource(state, uint32_t(state.range(0)), double(state.range(1))); }
+
 // The same filter without its table: the coefficients of every frame
 // computed as it is read.
-void BM_FilterOnTheSpot(benchmark::State& state) {
-    double clipRate = double(state.range(0)), rate = double(state.range(1));
+void filterOnTheSpot(benchmark::State& state, double clipRate, double rate) {
     RateGrid grid;
     makeRateGrid(clipRate, rate, &grid);
     const int64_t capacity = 1 << 16;
@@ -77,8 +76,13 @@ void BM_FilterOnTheSpot(benchmark::State& state) {
     report(state, rate, frames);
 }
 
+void BM_FilterOnTheSpot(benchmark::State& state) { filterOnTheSpot(state, double(state.range(0)), double(state.range(1))); }
+
 }  // namespace
 
 BENCHMARK(BM_ReadSource)->Args({44100, 44100})->Args({48000, 44100})->Args({44100, 48000})->Args({22050, 44100})->Args({96000, 44100});
-BENCHMARK(BM_FilterOnTheSpot)->Args({48000, 44100})->Args({44100, 48000});
+BENCHMARK(BM_FilterOnTheSpot)->Args({48000, 44100})->Args({44100, 48000})->Args({22050, 44100})->Args({96000, 44100});
+// A ratio that is no simple fraction: phases interpolated in the table.
+BENCHMARK_CAPTURE(readSource, interpolated_44100_to_44100_5, 44100, 44100.5);
+BENCHMARK_CAPTURE(filterOnTheSpot, interpolated_44100_to_44100_5, 44100.0, 44100.5);
 BENCHMARK_MAIN();

@@ -61,12 +61,14 @@ run_set() {  # label, results dir, runner prefix..., then the programs' folder
   "$@" "$dir/playlist_bench$ext" --benchmark_filter="$playlist_filter" "${common[@]}" --benchmark_format=json \
     >"$out/playlist.json"
   python3 "$here/scripts/bench-ratios.py" "$out/render.json" "$out/queue.json" "$out/playlist.json"
+  # Resampling in x real time, against the same filter computed frame by frame.
+  [ "$quick" = 1 ] || "$@" "$dir/resampler_bench$ext" "${common[@]}"
 }
 
 if [ "$win32" = 1 ]; then
   fetch_gbench
   cmake --preset win32 >/dev/null
-  cmake --build build/win32 -j "$jobs" --target render_bench queue_bench playlist_bench >/dev/null
+  cmake --build build/win32 -j "$jobs" --target render_bench queue_bench playlist_bench resampler_bench >/dev/null
   ext=.exe
   "$here/scripts/wine-server.sh" start
   trap '"$here/scripts/wine-server.sh" stop' EXIT
