@@ -32,17 +32,6 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-bool readFile(const std::string& path, std::string* bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    size_t n;
-    bytes->clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-    std::fclose(f);
-    return true;
-}
-
 // The rendered file as float samples, read with the host's own WAV reader.
 bool readRender(const std::string& path, std::vector<float>* left, std::vector<float>* right) {
     std::string bytes;

@@ -39,17 +39,6 @@ bool writeText(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::string readText(const std::string& path) {
-    std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "(missing)";
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 PluginState savedState(const std::string& project) {
     ProjectFile saved;
     PluginState state;
@@ -160,7 +149,7 @@ TEST(Usage, OutputFilesAreCheckedBeforeTheRender) {
     ASSERT_TRUE(writeTaggedItem(a, 1, 44100, 44100));
     ASSERT_EQ(host({"new-project", project, "--normal", a}).exitCode, 0);
     ASSERT_TRUE(writeText(out, "an earlier render"));
-    std::string projectBefore = readText(project);
+    std::string projectBefore = fileText(project);
     struct Case {
         std::vector<std::string> extra;
         std::string says;
@@ -176,8 +165,8 @@ TEST(Usage, OutputFilesAreCheckedBeforeTheRender) {
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_TRUE(contains(r.output, c.says)) << "missing \"" << c.says << "\" in\n" << r.output;
         EXPECT_FALSE(contains(r.output, "rendered")) << "refused before rendering:\n" << r.output;
-        EXPECT_EQ(readText(out), "an earlier render") << "the check leaves an existing file alone";
-        EXPECT_EQ(readText(project), projectBefore);
+        EXPECT_EQ(fileText(out), "an earlier render") << "the check leaves an existing file alone";
+        EXPECT_EQ(fileText(project), projectBefore);
     }
     ChildResult wav = host({"render", project, gone + "\\out.wav", "--seconds", "0.5"});
     EXPECT_EQ(wav.exitCode, 1);
@@ -297,7 +286,7 @@ TEST(Usage, TheSameSeedGivesTheSameRotation) {
         ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "6", "--deterministic", "--no-save",
                               "--seed", seed, "--log", log});
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        return readText(log);
+        return fileText(log);
     };
     std::string first = playLog("1234"), again = playLog("1234"), other = playLog("98765");
     EXPECT_GT(occurrences(first, "\n"), 30) << first;

@@ -49,6 +49,22 @@ std::string testExePath() {
     return std::string(path, n);
 }
 
+bool readFile(const std::string& path, std::string* bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    bytes->clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+std::string fileText(const std::string& path) {
+    std::string bytes;
+    return readFile(path, &bytes) ? bytes : "(missing)";
+}
+
 std::string freshFolder(const std::string& name) {
     std::string root = fullPath("host-test-files");
     CreateDirectoryA(root.c_str(), nullptr);

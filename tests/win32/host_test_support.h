@@ -16,6 +16,11 @@ std::string hostExePath();
 std::string fakePluginPath(const char* name);  // the misbehaving test plug-ins
 std::string testExePath();
 
+// A whole file's bytes; false when it cannot be opened.
+bool readFile(const std::string& path, std::string* bytes);
+// The same as text, or "(missing)".
+std::string fileText(const std::string& path);
+
 // An empty folder of this name under the tests' working folder; its full path
 // ends without a separator.
 std::string freshFolder(const std::string& name);

@@ -6,24 +6,11 @@
 #include "host/hosted_plugin.h"
 #include "host/host_services.h"
 #include "tests/win32/host_test_support.h"
+#include "tests/win32/hosted_test.h"
 
 namespace {
 
-class QueueNames : public testing::Test {
-protected:
-    void SetUp() override {
-        resetHostServices();
-        watchSources();
-        std::string whyNot;
-        ASSERT_TRUE(plugin.open(pluginDllPath(), &whyNot)) << whyNot;
-    }
-    void TearDown() override {
-        plugin.close();
-        EXPECT_TRUE(takeSourceMisuse().empty());
-        stopWatchingSources();
-    }
-    HostedPlugin plugin;
-};
+class QueueNames : public HostedTest {};
 
 QueueIndex indexOf(const std::vector<std::string>& normal, const std::vector<std::string>& ids) {
     std::vector<uint8_t> chunk = encodeStateChunk(stateWith(normal, ids));

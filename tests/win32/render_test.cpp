@@ -11,6 +11,7 @@
 #include "host/hosted_plugin.h"
 #include "host/media/wav_source.h"
 #include "tests/win32/host_test_support.h"
+#include "tests/win32/hosted_test.h"
 
 namespace {
 
@@ -25,22 +26,6 @@ std::string caseName(const testing::TestParamInfo<RenderCase>& info) {
            (info.param.audioThread ? "_thread" : "");
 }
 
-// An opened instance of the real plug-in, with WAV sources watched for misuse.
-class HostedTest : public testing::Test {
-protected:
-    void SetUp() override {
-        resetHostServices();
-        watchSources();
-        std::string whyNot;
-        ASSERT_TRUE(plugin.open(pluginDllPath(), &whyNot)) << whyNot;
-    }
-    void TearDown() override {
-        plugin.close();
-        EXPECT_TRUE(takeSourceMisuse().empty());
-        stopWatchingSources();
-    }
-    HostedPlugin plugin;
-};
 
 // Two items of 0.61 s and 0.87 s at the render rate (no resampling), the ID
 // interval at its longest and no ID items, Play on.

@@ -13,14 +13,9 @@
 namespace {
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
+    std::string bytes;
+    readFile(path, &bytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
