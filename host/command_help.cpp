@@ -132,6 +132,18 @@ const CommandHelp* findCommandHelp(const std::string& name) {
     return nullptr;
 }
 
+// What every help text ends with.
+static void appendHostOptionsAndExitCodes(std::string* text, const char* heading) {
+    *text += heading;
+    appendOptions(text, kHostOptions);
+    *text += "\n";
+    *text += kExitCodes;
+}
+
+static std::string usageText(const CommandHelp& command) {
+    return std::string("usage: standin-host ") + command.name + (*command.synopsis ? " " : "") + command.synopsis;
+}
+
 std::string topHelpText() {
     std::string text = "usage: standin-host COMMAND ... [host options]\n"
                        "       standin-host help COMMAND | COMMAND --help | --version\n"
@@ -140,31 +152,23 @@ std::string topHelpText() {
         std::string head = std::string("  ") + command.name;
         text += head + std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') + command.summary + "\n";
     }
-    text += "\nHost options, taken by every command:\n";
-    appendOptions(&text, kHostOptions);
-    text += "\n";
-    text += kExitCodes;
+    appendHostOptionsAndExitCodes(&text, "\nHost options, taken by every command:\n");
     return text;
 }
 
 std::string commandHelpText(const CommandHelp& command) {
-    std::string text = std::string("usage: standin-host ") + command.name + (*command.synopsis ? " " : "") +
-                       command.synopsis + "\n" + command.summary + "\n";
+    std::string text = usageText(command) + "\n" + command.summary + "\n";
     if (!command.options.empty()) {
         text += "\nOptions:\n";
         appendOptions(&text, command.options);
     }
     if (*command.details) text += std::string("\n") + command.details + "\n";
-    text += "\nHost options:\n";
-    appendOptions(&text, kHostOptions);
-    text += "\n";
-    text += kExitCodes;
+    appendHostOptionsAndExitCodes(&text, "\nHost options:\n");
     return text;
 }
 
 std::string usageLine(const CommandHelp& command) {
-    return std::string("usage: standin-host ") + command.name + (*command.synopsis ? " " : "") + command.synopsis +
-           "\n(standin-host help " + command.name + " lists every option)";
+    return usageText(command) + "\n(standin-host help " + command.name + " lists every option)";
 }
 
 std::string unknownOption(const CommandHelp& command, const std::vector<std::string>& words) {
