@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <x86intrin.h>
 
 #include "bench/bench_instance.h"
 #include "shell/params.h"
@@ -17,6 +18,7 @@
 #endif
 
 bool newSourceRead = false;
+uint64_t sourceReadTicks = 0;
 
 namespace {
 
@@ -41,14 +43,19 @@ public:
     double nativeRate() override { return kBenchRate; }
     double lengthSeconds() override { return length_; }
     void readBlock(SourceBlock* block) override {
+        uint64_t c0 = __rdtsc();
+        copyOut(block);
+        sourceReadTicks += __rdtsc() - c0;
+    }
+
+private:
+    void copyOut(SourceBlock* block) {
         if (!readYet_) newSourceRead = true, readYet_ = true;
         int64_t at = std::llround(block->startSeconds * kBenchRate);
         int64_t n = pcm_ && at >= 0 && at < frames_ ? std::min<int64_t>(block->framesWanted, frames_ - at) : 0;
         if (n > 0) std::memcpy(block->samples, pcm_ + 2 * at, static_cast<size_t>(n) * 2 * sizeof(double));
         block->framesDone = static_cast<int32_t>(n);
     }
-
-private:
     int64_t frames_;
     double length_;
     double* pcm_;

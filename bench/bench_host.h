@@ -16,6 +16,10 @@ constexpr int32_t kRotationItems = 64;
 // the block with a switch.
 extern bool newSourceRead;
 
+// Time-stamp ticks spent inside the sources' reads, summed: what the
+// source costs, apart from what the render itself does.
+extern uint64_t sourceReadTicks;
+
 // A source for "item N", N picking its length (a little over a second).
 MediaSource* openItem(int32_t n);
 

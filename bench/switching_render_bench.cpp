@@ -5,8 +5,10 @@
 //
 // The floor is a convert-only loop in the same process: two float
 // conversions and stores per frame from a block of doubles, no source copy.
-// Blocks are timed one by one with the time-stamp counter, so the median
-// block and the worst block with a switch come out of the same run.
+// The render's own time is its block's time less the time spent inside the
+// source's reads. Blocks are timed one by one with the time-stamp counter,
+// so the median block and the worst block with a switch come out of the
+// same run.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "engine/convert_frames.h"
 #include "shell/params.h"
 
 namespace {
@@ -95,16 +98,23 @@ __attribute__((noinline, target("fpmath=387"))) void convertBlockX87(const doubl
 
 // Blocks of the floor timed between the render's blocks, so that the ratio
 // sees the same machine load as the render.
+// The render's own converter is timed the same way beside it.
 struct Floor {
     std::vector<double> samples;
     Outputs out;
-    uint64_t ticks = 0;
+    uint64_t ticks = 0, renderConvertTicks = 0;
     explicit Floor(int32_t frames) : samples(2 * static_cast<size_t>(frames), 0.25), out(frames) {}
     void block(int32_t frames) {
         uint64_t c0 = __rdtsc();
         convertBlock(samples.data(), out.left.data(), out.right.data(), frames);
-        ticks += __rdtsc() - c0;
+        uint64_t c1 = __rdtsc();
         benchmark::ClobberMemory();
+        uint64_t c2 = __rdtsc();
+        convertFrames(samples.data(), out.left.data(), out.right.data(), frames);
+        uint64_t c3 = __rdtsc();
+        benchmark::ClobberMemory();
+        ticks += c1 - c0;
+        renderConvertTicks += c3 - c2;
     }
 };
 
@@ -130,10 +140,12 @@ public:
     bool ready() const { return effect_ != nullptr; }
 
     // Ticks of one processReplacing; effIdle before it, untimed, as often
-    // as a host's idle timer would come.
+    // as a host's idle timer would come. sourceReadTicks then holds the
+    // block's time inside the source.
     uint64_t block() {
         if (blocks_++ % idleEvery_ == 0) dispatch(effIdle, 0, nullptr, 0.0f);
         newSourceRead = false;
+        sourceReadTicks = 0;
         uint64_t c0 = __rdtsc();
         effect_->processReplacing(effect_, nullptr, out_.channels, frames_);
         uint64_t ticks = __rdtsc() - c0;
@@ -187,7 +199,7 @@ void BM_SwitchingRender(benchmark::State& state) {
     int play = 0;
     double perTick = secondsPerTick();
     Floor floor(frames);
-    uint64_t renderTicks = 0;
+    uint64_t renderTicks = 0, inSourceTicks = 0;
     for (auto _ : state) {
         if (inPlay == perPlay && play + 1 < kPlays) {
             player.reset();  // the old instance goes before the new one starts
@@ -199,11 +211,16 @@ void BM_SwitchingRender(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(ticks) * perTick);
         times.all.push_back(ticks);
         renderTicks += ticks;
+        inSourceTicks += sourceReadTicks;
         if (newSourceRead) times.switching.push_back(ticks), playSwitches[play].push_back(ticks);
         floor.block(frames);
     }
     report(state, times, frames);
     state.counters["vs_floor"] = static_cast<double>(renderTicks) / static_cast<double>(floor.ticks);
+    state.counters["in_source_share"] = static_cast<double>(inSourceTicks) / static_cast<double>(renderTicks);
+    state.counters["own_vs_floor"] = static_cast<double>(renderTicks - inSourceTicks) / static_cast<double>(floor.ticks);
+    state.counters["render_convert_vs_floor"] =
+        static_cast<double>(floor.renderConvertTicks) / static_cast<double>(floor.ticks);
     if (!times.switching.empty()) {
         state.counters["switch_worst_raw_x"] = state.counters["switch_worst_x"];
         state.counters["switch_worst_x"] = worstCheapestSwitch(playSwitches) / median(times.all);
@@ -237,7 +254,8 @@ void BM_ConvertFloorX87(benchmark::State& state) { convertFloor(state, convertBl
 #endif
 
 // The least any render can do with these sources: read the items one
-// after the other and convert, no locks, no clocks, no second pass. The
+// after the other and convert (with the render's converter), no locks, no
+// clocks, no second pass. The
 // next source is opened, untimed, as soon as one starts, as the scheduler
 // does with items shorter than its lead, so two decoded items are alive.
 
@@ -262,7 +280,7 @@ void BM_SourceThenConvert(benchmark::State& state) {
         block.framesWanted = frames;
         block.samples = samples.data();
         source->readBlock(&block);
-        convertBlock(samples.data(), out.left.data(), out.right.data(), block.framesDone);
+        convertFrames(samples.data(), out.left.data(), out.right.data(), block.framesDone);
         position += block.framesDone / kBenchRate;
         uint64_t ticks = __rdtsc() - c0;
         benchmark::ClobberMemory();

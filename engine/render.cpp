@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/convert_frames.h"
 #include "engine/instance.h"
 #include "shell/params.h"
 
@@ -87,11 +88,7 @@ static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
     inst->position.store(position + seconds, std::memory_order_relaxed);
     inst->secondsSinceId.store(inst->secondsSinceId.load(std::memory_order_relaxed) + seconds, std::memory_order_relaxed);
 
-    const double* samples = request.samples;
-    for (int32_t j = 0; j < delivered; ++j) {
-        out->left[out->done + j] = static_cast<float>(samples[2 * j]);
-        out->right[out->done + j] = static_cast<float>(samples[2 * j + 1]);
-    }
+    convertFrames(request.samples, out->left + out->done, out->right + out->done, delivered);
     out->done += delivered;
 }
 
