@@ -5,6 +5,7 @@
 // the reference measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/play_queue.h"
@@ -71,6 +72,20 @@ void BM_QueueInsertRemoveFront(benchmark::State& state) {
     clear(&q, false);
 }
 
+// What an insert and a removal at the front must do at least: shift the
+// whole array up by one entry and back down.
+void BM_QueueReferenceMemmove(benchmark::State& state) {
+    int32_t n = static_cast<int32_t>(state.range(0));
+    std::vector<Item> v(static_cast<size_t>(n) + 1, anItem);
+    for (auto _ : state) {
+        std::memmove(v.data() + 1, v.data(), sizeof(Item) * static_cast<size_t>(n));
+        v[0] = anItem;
+        std::memmove(v.data(), v.data() + 1, sizeof(Item) * static_cast<size_t>(n));
+        benchmark::DoNotOptimize(v.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_QueueMoveFrontToBack(benchmark::State& state) {
     int32_t n = static_cast<int32_t>(state.range(0));
     PlayQueue q;
@@ -96,6 +111,7 @@ BENCHMARK(BM_QueueAppend)->SIZES;
 BENCHMARK(BM_QueueReferenceVector)->SIZES;
 BENCHMARK(BM_QueueRemoveAll)->SIZES;
 BENCHMARK(BM_QueueInsertRemoveFront)->SIZES;
+BENCHMARK(BM_QueueReferenceMemmove)->SIZES;
 BENCHMARK(BM_QueueMoveFrontToBack)->SIZES;
 BENCHMARK(BM_QueueFindLast)->SIZES;
 BENCHMARK_MAIN();

@@ -16,12 +16,13 @@ REFERENCES = {
     "BM_ChunkBuild": ["BM_ChunkReferenceMemcpy"],
     "BM_ChunkLoad": ["BM_ChunkReferenceMemcpy"],
     "BM_QueueAppend": ["BM_QueueReferenceVector"],
+    "BM_QueueInsertRemoveFront": ["BM_QueueReferenceMemmove"],
     "BM_ProcessReplacing": ["BM_RenderReferenceLoop"],
     "BM_SwitchingRender": ["BM_ConvertFloor", "BM_SourceThenConvert"],
     "BM_SourceThenConvert": ["BM_ConvertFloor"],
     "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
-RENDER_COUNTERS = ["vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
+RENDER_COUNTERS = ["vs_floor", "own_vs_floor", "in_source_share", "render_convert_vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
 
 
 def load(streams):
