@@ -99,6 +99,7 @@ bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot,
     rate_ = sampleRate;
     format_ = format;
     frames_ = 0;
+    headerFrames_ = 0;
     failed_ = false;
     failure_.clear();
     file_ = std::fopen(path, "wb");
@@ -118,7 +119,20 @@ bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot,
 bool WavFileSink::writeHeader() {
     std::vector<uint8_t> h = wavHeader(format_, uint32_t(rate_), frames_);
     errno = 0;
-    if (std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size()) return true;
+    if (std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size()) {
+        headerFrames_ = frames_;
+        return true;
+    }
+    if (failure_.empty()) failure_ = systemReason(errno);
+    return false;
+}
+
+// The sizes as far as written, handed to the system, then on at the end.
+bool WavFileSink::refreshHeader() {
+    if (frames_ - headerFrames_ < int64_t(kHeaderEverySeconds * rate_)) return true;
+    errno = 0;
+    if (writeHeader() && std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0) return true;
+    failed_ = true;
     if (failure_.empty()) failure_ = systemReason(errno);
     return false;
 }
@@ -153,7 +167,7 @@ bool WavFileSink::writeBlock(const float* left, const float* right, int32_t fram
         return false;
     }
     frames_ += frames;
-    return true;
+    return refreshHeader();
 }
 
 bool WavFileSink::close(std::string* whyNot) {

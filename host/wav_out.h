@@ -1,7 +1,8 @@
 // A sink that streams the player's blocks into a stereo WAV file: 32-bit
 // float (the plain float tag with a fact chunk, as common tools expect it),
-// or 24-bit or 16-bit integer PCM. The header's sizes are written when the
-// file is closed.
+// or 24-bit or 16-bit integer PCM. The header's sizes are brought up to
+// date every few seconds of audio and when the file is closed, so a render
+// that is killed leaves a file that plays up to its last few seconds.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,8 @@ int32_t toInt16Dithered(float sample, uint32_t* ditherState);
 
 class WavFileSink final : public BlockSink {
 public:
+    static constexpr double kHeaderEverySeconds = 5.0;
+
     ~WavFileSink() override;
     bool open(const char* path, double sampleRate, std::string* whyNot,
               WavSampleFormat format = WavSampleFormat::Float32);
@@ -36,6 +39,7 @@ public:
 
 private:
     bool writeHeader();
+    bool refreshHeader();
     int32_t bytesPerFrame() const;
     FILE* file_ = nullptr;
     std::string path_;
@@ -43,6 +47,7 @@ private:
     WavSampleFormat format_ = WavSampleFormat::Float32;
     double rate_ = 0;
     int64_t frames_ = 0;
+    int64_t headerFrames_ = 0;  // what the header in the file says
     bool failed_ = false;
     uint32_t dither_ = 0x9E3779B9u;  // fixed: the same render gives the same file
     std::vector<uint8_t> bytes_;

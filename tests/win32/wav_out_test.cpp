@@ -176,4 +176,34 @@ TEST(WavOut, AFileThatCannotBeMadeSaysWhy) {
     EXPECT_GT(whyNot.size(), ("cannot create " + path + ": ").size()) << "with the system's reason";
 }
 
+// A render killed while it writes still leaves a file that reads whole up
+// to the last refresh of its header, a few seconds of audio back.
+TEST(WavOut, TheHeaderFollowsTheSamplesWhileTheFileIsOpen) {
+    for (WavSampleFormat format : {WavSampleFormat::Float32, WavSampleFormat::Int16}) {
+        std::string path = freshFolder("wav-refresh") + "\\out.wav";
+        const double rate = 1000;
+        const int32_t every = int32_t(WavFileSink::kHeaderEverySeconds * rate);
+        std::vector<float> left(every / 2, 0.25f), right(every / 2, -0.25f);
+        WavFileSink sink;
+        std::string whyNot;
+        ASSERT_TRUE(sink.open(path.c_str(), rate, &whyNot, format)) << whyNot;
+        auto framesOnDisk = [&] {
+            std::vector<uint8_t> b = fileBytes(path);
+            StereoClip clip;
+            std::string why;
+            EXPECT_TRUE(decodeWav(b.data(), b.size(), &clip, &why)) << why;
+            int64_t frames = clip.frames;
+            releaseClip(&clip);
+            return frames;
+        };
+        const int64_t expected[] = {0, int64_t(every), int64_t(every), 2 * int64_t(every), 2 * int64_t(every)};
+        for (int half = 1; half <= 5; ++half) {
+            ASSERT_TRUE(sink.writeBlock(left.data(), right.data(), int32_t(left.size())));
+            EXPECT_EQ(framesOnDisk(), expected[half - 1]) << "after " << half << " half intervals";
+        }
+        ASSERT_TRUE(sink.close(&whyNot)) << whyNot;
+        EXPECT_EQ(framesOnDisk(), 5 * int64_t(every / 2));
+    }
+}
+
 }  // namespace
