@@ -122,7 +122,8 @@ void appendOptions(std::string* text, const std::vector<OptionHelp>& options) {
 const char kExitCodes[] =
     "Exit codes: 0 done; 1 failed (a file could not be read or written, the plug-in refused, the render stopped\n"
     "early); 2 bad usage; 3 the plug-in misused a media source (see --no-contract-checks); 4 the render was all\n"
-    "silence; 5 out of memory; 6 the host or the plug-in crashed or aborted.\n";
+    "silence; 5 out of memory; 6 the host or the plug-in crashed or aborted; 130 render stopped by Ctrl-C (the\n"
+    "files hold what was rendered).\n";
 
 }  // namespace
 

@@ -12,6 +12,7 @@ constexpr int kExitUsage = 2;      // the command line was wrong
 constexpr int kExitSilence = 4;    // render: the whole output was silence
 constexpr int kExitOutOfMemory = 5;
 constexpr int kExitCrash = 6;        // the host or the plug-in crashed or aborted
+constexpr int kExitInterrupted = 130;  // render: stopped by Ctrl-C, files written with what was done
 
 extern const char kVersionText[];
 

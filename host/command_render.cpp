@@ -17,6 +17,7 @@
 #include "host/play_report.h"
 #include "host/player.h"
 #include "host/render_progress.h"
+#include "host/stop_request.h"
 #include "host/wav_out.h"
 
 namespace {
@@ -163,10 +164,12 @@ int runRenderCommand(Arguments& args) {
     settings.sampleRate = rate;
     settings.blockFrames = int32_t(block);
     settings.totalFrames = std::llround(seconds * rate);
+    settings.stopNow = stopRequested;
     Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
     RenderMonitor monitor{&player, rate, settings.totalFrames, quiet};
+    catchStopKeys();  // Ctrl-C ends the render with its files written
     setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();
     if (deterministic) {
@@ -201,7 +204,15 @@ int runRenderCommand(Arguments& args) {
     if (hostVerbose())
         std::printf("automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,
                     (int)notes.lastAutomateIndex, (double)notes.lastAutomateValue);
-    if (sink.frames() < settings.totalFrames && code == 0) code = complain(1, "the render stopped early");
+    bool cut = sink.frames() < settings.totalFrames;
+    if (cut && stopRequested()) {  // a failed write above keeps its own code
+        int stopped = complain(kExitInterrupted, "stopped by Ctrl-C after " + formatClock(sink.frames() / rate) + " of " +
+                                                     formatClock(settings.totalFrames / rate) +
+                                                     "; the files hold what was rendered");
+        if (code == 0) code = stopped;
+    } else if (cut && code == 0) {
+        code = complain(1, "the render stopped early");
+    }
     if (code == 0 && sink.frames() > 0 && counter.silentFrames() == sink.frames())
         code = complain(kExitSilence, "the whole output is silence: " + silenceHint(plugin.effect(), player.queueIndex().itemCount()));
     return code;

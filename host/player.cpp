@@ -91,6 +91,7 @@ void Player::runIdle() {
 void Player::runDeterministic(void (*progress)(int64_t, void*), void* context) {
     int64_t start = framesDone();
     while (settings_.totalFrames >= 0 && start < settings_.totalFrames) {
+        if (settings_.stopNow && settings_.stopNow()) break;
         int32_t frames = blockSize(start);
         bool ok = renderBlock(start, frames);
         start += frames;
@@ -118,6 +119,7 @@ void Player::audioLoop() {
             start = rendered_;
         }
         if (settings_.totalFrames >= 0 && start >= settings_.totalFrames) break;
+        if (settings_.stopNow && settings_.stopNow()) break;
         int32_t frames = blockSize(start);
         bool ok = renderBlock(start, frames);
         bool idleDue;

@@ -38,6 +38,7 @@ struct PlayerSettings {
     int32_t blockFrames = 512;
     int64_t totalFrames = -1;  // -1: until stopAudioThread()
     double idleSeconds = 0.010;  // audio time between idle calls
+    bool (*stopNow)() = nullptr;  // asked before every block: true ends the play there
 };
 
 class Player {
