@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -81,19 +82,57 @@ static PlayQueue numberedQueue(int n) {
     return q;
 }
 
-TEST(Shuffling, EachPositionFromTheLastSwapsWithOneDrawnAtOrBeforeIt) {
-    PlayQueue q = numberedQueue(4);
-    // Range 8: position 3 takes 1 (swap 3-1); position 2 draws 7, past the
-    // even part 0..5 of 8 for three values, so it draws again: 4 % 3 = 1
-    // (swap 2-1); position 1 takes 3 % 2 = 1 (stays).
-    scripted = {1, 7, 4, 3};
+static std::vector<Item> shuffledWith(PlayQueue* q, const std::vector<Item>& original, std::vector<int> draws, uint32_t range) {
+    std::copy(original.begin(), original.end(), entries(q));
+    scripted = std::move(draws);
     scriptedAt = 0;
-    shuffleQueue(&q, nextScripted, 8);
-    Texts out;
-    for (int32_t i = 0; i < 4; ++i) out.push_back(get(&q, i));
-    EXPECT_EQ(out, (Texts{"0", "2", "3", "1"}));
-    EXPECT_EQ(scriptedAt, 4u);
-    clear(&q, true);
+    shuffleQueue(q, nextScripted, range);
+    return std::vector<Item>(entries(q), entries(q) + count(q));
+}
+
+// The order follows from a few draws, as many as make 64 bits whatever the
+// queue's length, so the same generator state gives the same order.
+TEST(Shuffling, TheSameDrawsGiveTheSameOrder) {
+    struct Case {
+        int n;
+        uint32_t range;
+        size_t draws;
+    } cases[] = {{4, 32768, 5}, {1000, 32768, 5}, {50000, 32768, 5}, {50000, 8, 22}, {3, 2, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        PlayQueue q = numberedQueue(c.n);
+        std::vector<Item> original(entries(&q), entries(&q) + c.n);
+        std::vector<int> draws, other;
+        for (size_t i = 0; i < c.draws; ++i) {
+            draws.push_back(static_cast<int>((i * 7 + 3) % c.range));
+            other.push_back(static_cast<int>((i * 5 + 1) % c.range));
+        }
+        std::vector<Item> first = shuffledWith(&q, original, draws, c.range);
+        EXPECT_EQ(scriptedAt, c.draws);
+        EXPECT_EQ(shuffledWith(&q, original, draws, c.range), first);
+        if (c.n > 3) {
+            EXPECT_NE(shuffledWith(&q, original, other, c.range), first);
+        }
+        std::sort(first.begin(), first.end());
+        std::vector<Item> sortedOriginal = original;
+        std::sort(sortedOriginal.begin(), sortedOriginal.end());
+        EXPECT_EQ(first, sortedOriginal);  // every item exactly once
+        clear(&q, true);
+    }
+}
+
+TEST(Shuffling, AStuckOrWildDrawStillEndsWithEveryItem) {
+    for (int value : {0, 7, -1, 99999}) {
+        SCOPED_TRACE(value);
+        PlayQueue q = numberedQueue(20000);
+        std::vector<Item> original(entries(&q), entries(&q) + 20000);
+        std::vector<Item> after = shuffledWith(&q, original, {value}, 8);
+        EXPECT_NE(after, original);
+        std::sort(after.begin(), after.end());
+        std::sort(original.begin(), original.end());
+        EXPECT_EQ(after, original);
+        clear(&q, true);
+    }
 }
 
 // A generator like the runtime's rand, 15 bits, repeatable.
@@ -149,6 +188,52 @@ TEST(Shuffling, EveryItemReachesEveryPositionEvenly) {
         EXPECT_GT(*least, 1700);
         EXPECT_LT(*most, 2300);
         clear(&q, true);
+    }
+}
+
+// Long queues are shuffled through buckets (about 4,096 items each); the
+// result must still be uniform, across bucket bounds too: 20,000 items make
+// two buckets, 100,000 sixteen. Over all runs, the items of each sixteenth
+// of the queue should land in each sixteenth equally often, fixed points
+// should average 1 and an item should come before the one after it in half
+// of the cases. Margins are over 4 standard deviations.
+TEST(Shuffling, LongQueuesStayUniformAcrossBuckets) {
+    struct Case {
+        int n, runs;
+    } cases[] = {{20000, 200}, {100000, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        // Items are only moved, never read: addresses in one block tell
+        // their first position by subtraction.
+        std::vector<char> pool(static_cast<size_t>(c.n));
+        PlayQueue q;
+        initQueue(&q);
+        for (char& item : pool) append(&q, &item);
+        std::vector<Item> original(entries(&q), entries(&q) + c.n);
+        std::vector<double> moves(16 * 16, 0);
+        std::vector<int> at(static_cast<size_t>(c.n));
+        double fixed = 0, ascents = 0;
+        lcgState = 5;
+        for (int run = 0; run < c.runs; ++run) {
+            std::copy(original.begin(), original.end(), entries(&q));
+            shuffleQueue(&q, lcgDraw, 32768);
+            Item* e = entries(&q);
+            for (int p = 0; p < c.n; ++p) {
+                int item = static_cast<int>(e[p] - pool.data());
+                at[static_cast<size_t>(item)] = p;
+                fixed += item == p;
+                moves[static_cast<size_t>(static_cast<int64_t>(item) * 16 / c.n * 16 + static_cast<int64_t>(p) * 16 / c.n)] += 1;
+            }
+            for (int i = 0; i + 1 < c.n; ++i) ascents += at[static_cast<size_t>(i)] < at[static_cast<size_t>(i) + 1];
+        }
+        double all = static_cast<double>(c.n) * c.runs;
+        double perCell = all / 256, cellMargin = 4.3 * std::sqrt(perCell);
+        auto [least, most] = std::minmax_element(moves.begin(), moves.end());
+        EXPECT_GT(*least, perCell - cellMargin);
+        EXPECT_LT(*most, perCell + cellMargin);
+        EXPECT_NEAR(fixed / c.runs, 1.0, 4.3 / std::sqrt(c.runs));
+        EXPECT_NEAR(ascents / all, 0.5, 4.3 * 0.5 / std::sqrt(all));
+        clear(&q, false);
     }
 }
 
