@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,6 +97,7 @@ static int bucketBits(uint32_t n) {
 // equally likely, so the whole is a uniform shuffle as well. The bucket
 // numbers are drawn twice from the same state, to count and to scatter.
 static bool shuffleByBuckets(Item* e, uint32_t n, int bits, ShuffleRandom* g) {
+    if (n > SIZE_MAX / sizeof(Item)) return false;
     Item* spare = static_cast<Item*>(std::malloc(sizeof(Item) * n));
     if (!spare) return false;
     const uint32_t buckets = 1u << bits;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +58,7 @@ struct HeadBefore {
 
 // Groups this small are cheaper to sort by comparing heads than by another
 // counting pass over 256 buckets.
-static const int32_t kSmallGroup = 256;
+static const int32_t kSmallGroup = 32;
 
 static void sortHeads(SortRecord* r, int32_t n) {
     if (n > 16) {
@@ -98,6 +99,18 @@ static void refillHeads(SortRecord* r, int32_t n, size_t depth) {
     for (int32_t i = 0; i < n; ++i) {
         if (i + ahead < n) __builtin_prefetch(r[i + ahead].key + depth);
         packHead(&r[i], depth);
+    }
+}
+
+// Heads one word on: the second word becomes the first and the next eight
+// key bytes the second.
+static void slideHeads(SortRecord* r, int32_t n, size_t depth) {
+    const int32_t ahead = 16;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + ahead < n) __builtin_prefetch(r[i + ahead].key + depth + 16);
+        int ended = (r[i].low & 0xff) == 0;
+        r[i].high = r[i].low;
+        r[i].low = ended ? 0 : packWord(r[i].key + depth + 16, &ended);
     }
 }
 
@@ -191,6 +204,14 @@ static void sortGroup(Group g, size_t depth) {
             refillHeads(g.data, g.n, depth);
             continue;
         }
+        if (diff.word == 1) {
+            // The first word tells nothing in this group: the next eight
+            // bytes come in now, while the group still lies in its
+            // earlier order, which is often the order of the strings.
+            slideHeads(g.data, g.n, depth);
+            depth += 8;
+            continue;
+        }
         int top = highestBit(diff.bits);
         int shift = top >= 7 ? top - 7 : 0;
         int32_t starts[257];
@@ -223,8 +244,9 @@ void sortQueue(PlayQueue* q, Reorder how) {
     if (n < 2) return;
     Item* e = entries(q);
     size_t bytes = sizeof(SortRecord) * static_cast<size_t>(n);
-    SortRecord* records = static_cast<SortRecord*>(std::malloc(bytes));
-    SortRecord* spare = static_cast<SortRecord*>(std::malloc(bytes));
+    bool fits = static_cast<size_t>(n) <= SIZE_MAX / sizeof(SortRecord);
+    SortRecord* records = fits ? static_cast<SortRecord*>(std::malloc(bytes)) : nullptr;
+    SortRecord* spare = fits ? static_cast<SortRecord*>(std::malloc(bytes)) : nullptr;
     if (!records || !spare) {  // no room for keys: sort in place, slower but the same order
         std::free(records);
         std::free(spare);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,75 @@ TEST(Sorting, AgreesWithTheComparisonFunctions) {
                 Item a = &got[i][0], b = &expected[i][0];
                 EXPECT_EQ((how == Reorder::ByPath ? compareByPath : compareByFileName)(&a, &b), 0);
             }
+        }
+    }
+}
+
+// Sorts the texts as a queue and checks the result against qsort with the
+// comparison function: the same items, and keys in the same order (equal
+// keys may come in any order).
+static void expectSortLikeQsort(const Texts& in, Reorder how) {
+    PlayQueue q;
+    initQueue(&q);
+    for (const auto& t : in) append(&q, newItem(t.c_str()));
+    std::vector<Item> before(entries(&q), entries(&q) + count(&q));
+    sortQueue(&q, how);
+    std::vector<Item> after(entries(&q), entries(&q) + count(&q));
+    auto compare = how == Reorder::ByPath ? compareByPath : compareByFileName;
+    std::vector<Item> expected = before;
+    if (!expected.empty()) std::qsort(expected.data(), expected.size(), sizeof(Item), compare);
+    int wrong = 0;
+    for (size_t i = 0; i < after.size() && wrong < 3; ++i)
+        if (compare(&after[i], &expected[i]) != 0) {
+            ADD_FAILURE() << "at " << i << ": " << after[i] << " where " << expected[i] << " belongs";
+            ++wrong;
+        }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);  // every item exactly once
+    clear(&q, true);
+}
+
+// Key sets large enough to take the counting passes and the refills of
+// tied groups, not only the comparison of small groups.
+TEST(Sorting, AgreesWithQsortOnAwkwardKeySets) {
+    uint32_t seed = 1;
+    auto next = [&seed](uint32_t below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
+    auto randomText = [&next](const char* alphabet, uint32_t letters, uint32_t longest) {
+        std::string t;
+        for (uint32_t len = next(longest + 1); len > 0; --len) t += alphabet[next(letters)];
+        return t;
+    };
+    std::string folder70(70, 'x');
+    struct Case {
+        const char* name;
+        int n;
+        std::function<std::string(int)> make;
+    } cases[] = {
+        {"long shared prefix, short tails", 3000,
+         [&](int i) { return "C:\\" + folder70 + "\\" + std::to_string(next(5000)); }},
+        {"keys that are prefixes of others", 3000,
+         [&](int i) { return std::string(static_cast<size_t>(next(40)) + 1, 'a') + (i % 3 ? "" : "b"); }},
+        {"ties beyond sixteen bytes", 4000,
+         [&](int i) { return "D:\\Same sixteen b\\" + std::string(static_cast<size_t>(next(3)) * 8, 'q') + randomText("ab", 2, 12); }},
+        {"bytes at and above 0x80", 3000, [&](int) { return randomText("\x80\xff\x7f" "a\\/", 6, 40); }},
+        {"empty file names and no separators", 3000,
+         [&](int i) { return i % 3 == 0 ? randomText("ab", 2, 6) + "\\" : i % 3 == 1 ? randomText("ab/", 3, 10) : randomText("ab", 2, 20); }},
+        {"one long key repeated", 500, [&](int) { return std::string(300, 'k'); }},
+        {"a library", 20000,
+         [&](int i) {
+             return "D:\\Radio\\" + std::string(next(2) ? "Live Sessions" : "Rock") + "\\Artist " + std::to_string(next(300)) + "\\Album " +
+                    std::to_string(next(20)) + "\\" + std::to_string(i % 20 + 1) + " - " + randomText("abc", 3, 8) + ".mp3";
+         }},
+    };
+    for (const Case& c : cases) {
+        Texts in;
+        for (int i = 0; i < c.n; ++i) in.push_back(c.make(i));
+        for (Reorder how : {Reorder::ByFileName, Reorder::ByPath}) {
+            SCOPED_TRACE(std::string(c.name) + (how == Reorder::ByPath ? ", by path" : ", by file name"));
+            expectSortLikeQsort(in, how);
+            expectSortLikeQsort(Texts(in.begin(), in.begin() + 1), how);
+            expectSortLikeQsort(Texts(in.begin(), in.begin() + 2), how);
         }
     }
 }
