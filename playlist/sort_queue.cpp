@@ -58,7 +58,7 @@ struct HeadBefore {
 
 // Groups this small are cheaper to sort by comparing heads than by another
 // counting pass over 256 buckets.
-static const int32_t kSmallGroup = 32;
+static const int32_t kSmallGroup = 64;
 
 static void sortHeads(SortRecord* r, int32_t n) {
     if (n > 16) {
