@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,75 @@ TEST(Sorting, AgreesWithTheComparisonFunctions) {
     }
 }
 
+// Sorts the texts as a queue and checks the result against qsort with the
+// comparison function: the same items, and keys in the same order (equal
+// keys may come in any order).
+static void expectSortLikeQsort(const Texts& in, Reorder how) {
+    PlayQueue q;
+    initQueue(&q);
+    for (const auto& t : in) append(&q, newItem(t.c_str()));
+    std::vector<Item> before(entries(&q), entries(&q) + count(&q));
+    sortQueue(&q, how);
+    std::vector<Item> after(entries(&q), entries(&q) + count(&q));
+    auto compare = how == Reorder::ByPath ? compareByPath : compareByFileName;
+    std::vector<Item> expected = before;
+    if (!expected.empty()) std::qsort(expected.data(), expected.size(), sizeof(Item), compare);
+    int wrong = 0;
+    for (size_t i = 0; i < after.size() && wrong < 3; ++i)
+        if (compare(&after[i], &expected[i]) != 0) {
+            ADD_FAILURE() << "at " << i << ": " << after[i] << " where " << expected[i] << " belongs";
+            ++wrong;
+        }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);  // every item exactly once
+    clear(&q, true);
+}
+
+// Key sets large enough to take the counting passes and the refills of
+// tied groups, not only the comparison of small groups.
+TEST(Sorting, AgreesWithQsortOnAwkwardKeySets) {
+    uint32_t seed = 1;
+    auto next = [&seed](uint32_t below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
+    auto randomText = [&next](const char* alphabet, uint32_t letters, uint32_t longest) {
+        std::string t;
+        for (uint32_t len = next(longest + 1); len > 0; --len) t += alphabet[next(letters)];
+        return t;
+    };
+    std::string folder70(70, 'x');
+    struct Case {
+        const char* name;
+        int n;
+        std::function<std::string(int)> make;
+    } cases[] = {
+        {"long shared prefix, short tails", 3000,
+         [&](int i) { return "C:\\" + folder70 + "\\" + std::to_string(next(5000)); }},
+        {"keys that are prefixes of others", 3000,
+         [&](int i) { return std::string(static_cast<size_t>(next(40)) + 1, 'a') + (i % 3 ? "" : "b"); }},
+        {"ties beyond sixteen bytes", 4000,
+         [&](int i) { return "D:\\Same sixteen b\\" + std::string(static_cast<size_t>(next(3)) * 8, 'q') + randomText("ab", 2, 12); }},
+        {"bytes at and above 0x80", 3000, [&](int) { return randomText("\x80\xff\x7f" "a\\/", 6, 40); }},
+        {"empty file names and no separators", 3000,
+         [&](int i) { return i % 3 == 0 ? randomText("ab", 2, 6) + "\\" : i % 3 == 1 ? randomText("ab/", 3, 10) : randomText("ab", 2, 20); }},
+        {"one long key repeated", 500, [&](int) { return std::string(300, 'k'); }},
+        {"a library", 20000,
+         [&](int i) {
+             return "D:\\Radio\\" + std::string(next(2) ? "Live Sessions" : "Rock") + "\\Artist " + std::to_string(next(300)) + "\\Album " +
+                    std::to_string(next(20)) + "\\" + std::to_string(i % 20 + 1) + " - " + randomText("abc", 3, 8) + ".mp3";
+         }},
+    };
+    for (const Case& c : cases) {
+        Texts in;
+        for (int i = 0; i < c.n; ++i) in.push_back(c.make(i));
+        for (Reorder how : {Reorder::ByFileName, Reorder::ByPath}) {
+            SCOPED_TRACE(std::string(c.name) + (how == Reorder::ByPath ? ", by path" : ", by file name"));
+            expectSortLikeQsort(in, how);
+            expectSortLikeQsort(Texts(in.begin(), in.begin() + 1), how);
+            expectSortLikeQsort(Texts(in.begin(), in.begin() + 2), how);
+        }
+    }
+}
+
 static std::vector<int> scripted;
 static size_t scriptedAt;
 static int nextScripted() { return scripted[scriptedAt++ % scripted.size()]; }
@@ -81,19 +152,57 @@ static PlayQueue numberedQueue(int n) {
     return q;
 }
 
-TEST(Shuffling, EachPositionFromTheLastSwapsWithOneDrawnAtOrBeforeIt) {
-    PlayQueue q = numberedQueue(4);
-    // Range 8: position 3 takes 1 (swap 3-1); position 2 draws 7, past the
-    // even part 0..5 of 8 for three values, so it draws again: 4 % 3 = 1
-    // (swap 2-1); position 1 takes 3 % 2 = 1 (stays).
-    scripted = {1, 7, 4, 3};
+static std::vector<Item> shuffledWith(PlayQueue* q, const std::vector<Item>& original, std::vector<int> draws, uint32_t range) {
+    std::copy(original.begin(), original.end(), entries(q));
+    scripted = std::move(draws);
     scriptedAt = 0;
-    shuffleQueue(&q, nextScripted, 8);
-    Texts out;
-    for (int32_t i = 0; i < 4; ++i) out.push_back(get(&q, i));
-    EXPECT_EQ(out, (Texts{"0", "2", "3", "1"}));
-    EXPECT_EQ(scriptedAt, 4u);
-    clear(&q, true);
+    shuffleQueue(q, nextScripted, range);
+    return std::vector<Item>(entries(q), entries(q) + count(q));
+}
+
+// The order follows from a few draws, as many as make 64 bits whatever the
+// queue's length, so the same generator state gives the same order.
+TEST(Shuffling, TheSameDrawsGiveTheSameOrder) {
+    struct Case {
+        int n;
+        uint32_t range;
+        size_t draws;
+    } cases[] = {{4, 32768, 5}, {1000, 32768, 5}, {50000, 32768, 5}, {50000, 8, 22}, {3, 2, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        PlayQueue q = numberedQueue(c.n);
+        std::vector<Item> original(entries(&q), entries(&q) + c.n);
+        std::vector<int> draws, other;
+        for (size_t i = 0; i < c.draws; ++i) {
+            draws.push_back(static_cast<int>((i * 7 + 3) % c.range));
+            other.push_back(static_cast<int>((i * 5 + 1) % c.range));
+        }
+        std::vector<Item> first = shuffledWith(&q, original, draws, c.range);
+        EXPECT_EQ(scriptedAt, c.draws);
+        EXPECT_EQ(shuffledWith(&q, original, draws, c.range), first);
+        if (c.n > 3) {
+            EXPECT_NE(shuffledWith(&q, original, other, c.range), first);
+        }
+        std::sort(first.begin(), first.end());
+        std::vector<Item> sortedOriginal = original;
+        std::sort(sortedOriginal.begin(), sortedOriginal.end());
+        EXPECT_EQ(first, sortedOriginal);  // every item exactly once
+        clear(&q, true);
+    }
+}
+
+TEST(Shuffling, AStuckOrWildDrawStillEndsWithEveryItem) {
+    for (int value : {0, 7, -1, 99999}) {
+        SCOPED_TRACE(value);
+        PlayQueue q = numberedQueue(20000);
+        std::vector<Item> original(entries(&q), entries(&q) + 20000);
+        std::vector<Item> after = shuffledWith(&q, original, {value}, 8);
+        EXPECT_NE(after, original);
+        std::sort(after.begin(), after.end());
+        std::sort(original.begin(), original.end());
+        EXPECT_EQ(after, original);
+        clear(&q, true);
+    }
 }
 
 // A generator like the runtime's rand, 15 bits, repeatable.
@@ -149,6 +258,52 @@ TEST(Shuffling, EveryItemReachesEveryPositionEvenly) {
         EXPECT_GT(*least, 1700);
         EXPECT_LT(*most, 2300);
         clear(&q, true);
+    }
+}
+
+// Long queues are shuffled through buckets (about 4,096 items each); the
+// result must still be uniform, across bucket bounds too: 20,000 items make
+// two buckets, 100,000 sixteen. Over all runs, the items of each sixteenth
+// of the queue should land in each sixteenth equally often, fixed points
+// should average 1 and an item should come before the one after it in half
+// of the cases. Margins are over 4 standard deviations.
+TEST(Shuffling, LongQueuesStayUniformAcrossBuckets) {
+    struct Case {
+        int n, runs;
+    } cases[] = {{20000, 200}, {100000, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        // Items are only moved, never read: addresses in one block tell
+        // their first position by subtraction.
+        std::vector<char> pool(static_cast<size_t>(c.n));
+        PlayQueue q;
+        initQueue(&q);
+        for (char& item : pool) append(&q, &item);
+        std::vector<Item> original(entries(&q), entries(&q) + c.n);
+        std::vector<double> moves(16 * 16, 0);
+        std::vector<int> at(static_cast<size_t>(c.n));
+        double fixed = 0, ascents = 0;
+        lcgState = 5;
+        for (int run = 0; run < c.runs; ++run) {
+            std::copy(original.begin(), original.end(), entries(&q));
+            shuffleQueue(&q, lcgDraw, 32768);
+            Item* e = entries(&q);
+            for (int p = 0; p < c.n; ++p) {
+                int item = static_cast<int>(e[p] - pool.data());
+                at[static_cast<size_t>(item)] = p;
+                fixed += item == p;
+                moves[static_cast<size_t>(static_cast<int64_t>(item) * 16 / c.n * 16 + static_cast<int64_t>(p) * 16 / c.n)] += 1;
+            }
+            for (int i = 0; i + 1 < c.n; ++i) ascents += at[static_cast<size_t>(i)] < at[static_cast<size_t>(i) + 1];
+        }
+        double all = static_cast<double>(c.n) * c.runs;
+        double perCell = all / 256, cellMargin = 4.3 * std::sqrt(perCell);
+        auto [least, most] = std::minmax_element(moves.begin(), moves.end());
+        EXPECT_GT(*least, perCell - cellMargin);
+        EXPECT_LT(*most, perCell + cellMargin);
+        EXPECT_NEAR(fixed / c.runs, 1.0, 4.3 / std::sqrt(c.runs));
+        EXPECT_NEAR(ascents / all, 0.5, 4.3 * 0.5 / std::sqrt(all));
+        clear(&q, false);
     }
 }
 
