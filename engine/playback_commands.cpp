@@ -55,23 +55,16 @@ static void adjustPending(PlayState* s, int32_t q, int32_t i) {
 
 // For the commands that take items out of their place (remove, set type,
 // prolong): replays the two adjustments in processing order.
-static bool replayTakeOuts(PlayState* s, const SelectionIndex* x, const PlayQueue* queues) {
-    TakenCounter taken[2];
-    bool ok0 = initTakenCounter(&taken[0], count(&queues[0]));
-    bool ok1 = initTakenCounter(&taken[1], count(&queues[1]));
-    if (ok0 && ok1) {
-        for (int32_t j = x->selectedCount - 1; j >= 0; --j) {
-            const FoundItem& f = x->found[j];
-            if (f.queue < 0) continue;
-            int32_t i = f.index - takenBefore(&taken[f.queue], f.index);  // index at this item's turn
-            markTaken(&taken[f.queue], f.index);
-            adjustCurrent(s, f.queue, i);
-            adjustPending(s, f.queue, i);
-        }
+static void replayTakeOuts(PlayState* s, SelectionIndex* x, const PlayQueue* queues) {
+    QueueFront front[2];
+    for (int q = 0; q < 2; ++q) initQueueFront(&front[q], x->taken[q], count(&queues[q]));
+    for (int32_t j = x->selectedCount - 1; j >= 0; --j) {
+        const FoundItem& f = x->found[j];
+        if (f.queue < 0) continue;
+        int32_t i = takeAtTurn(&front[f.queue], f.index);  // index at this item's turn, up to 3
+        adjustCurrent(s, f.queue, i);
+        adjustPending(s, f.queue, i);
     }
-    releaseTakenCounter(&taken[0]);
-    releaseTakenCounter(&taken[1]);
-    return ok0 && ok1;
 }
 
 // Keeps the entries not taken, in order.
@@ -117,16 +110,9 @@ static bool moveItems(PlayQueue* queues, const SelectionIndex* x, Item* selected
 
 // Each item goes right behind the in-use entries, so the last one treated
 // (the first selected) ends up in front: the selection in its own order,
-// behind the playing entry unless that entry is itself selected.
-static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s, const SelectionIndex* x, Item* selected) {
-    Item* order[2] = {nullptr, nullptr};
-    for (int q = 0; q < 2; ++q) {
-        order[q] = static_cast<Item*>(std::malloc(sizeof(Item) * (static_cast<size_t>(count(&queues[q])) + 1)));
-        if (!order[q]) {
-            std::free(order[0]);
-            return false;
-        }
-    }
+// behind the playing entry unless that entry is itself selected. Rebuilt in
+// place: the entries that stay move to the end, the selection fills the gap.
+static void playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s, const SelectionIndex* x, Item* selected) {
     int32_t firstFound = -1, lastFound[2] = {-1, -1};
     for (int32_t j = 0; j < x->selectedCount; ++j) {
         int32_t q = x->found[j].queue;
@@ -136,14 +122,14 @@ static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s,
     }
     for (int q = 0; q < 2; ++q) {
         Item* e = entries(&queues[q]);
-        int32_t n = count(&queues[q]), at = 0;
-        bool headStays = inUse(*s, q) > 0 && n > 0 && !x->taken[q][0];
-        if (headStays) order[q][at++] = e[0];
+        const uint8_t* taken = x->taken[q];
+        int32_t n = count(&queues[q]);
+        int32_t start = inUse(*s, q) > 0 && n > 0 && !taken[0] ? 1 : 0;  // the head stays in front
+        int32_t to = n;
+        for (int32_t i = n - 1; i >= start; --i)
+            if (!taken[i]) e[--to] = e[i];
         for (int32_t j = 0; j < x->selectedCount; ++j)
-            if (x->found[j].queue == q) order[q][at++] = selected[j];
-        for (int32_t i = headStays ? 1 : 0; i < n; ++i)
-            if (!x->taken[q][i]) order[q][at++] = e[i];
-        if (n > 0) std::memcpy(e, order[q], sizeof(Item) * static_cast<size_t>(n));
+            if (x->found[j].queue == q) e[start++] = selected[j];
     }
     // The playing entry is taken out at index 0 when it is selected and still
     // in front at its turn: always while it plays, else only if treated first.
@@ -156,9 +142,6 @@ static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s,
         s->dropPending = s->hasPending;
         *forcedQueue = x->found[firstFound].queue;
     }
-    std::free(order[0]);
-    std::free(order[1]);
-    return true;
 }
 
 // A command worked out on copies of the queues, so that switchLock is held
@@ -198,9 +181,12 @@ static bool computeEdit(PluginInstance* inst, int32_t command, Item* selected, i
     edit->state = readPlayState(inst);
     edit->forcedQueue = inst->forcedQueue;
     PlayQueue* q = edit->queues;
-    const SelectionIndex* x = &edit->index;
-    if (command == kCmdPlayNext) return playItemsNext(q, &edit->forcedQueue, &edit->state, x, selected);
-    if (!replayTakeOuts(&edit->state, x, q)) return false;
+    SelectionIndex* x = &edit->index;
+    if (command == kCmdPlayNext) {
+        playItemsNext(q, &edit->forcedQueue, &edit->state, x, selected);
+        return true;
+    }
+    replayTakeOuts(&edit->state, x, q);
     if (command == kCmdRemove) removeItems(q, x);
     if (command == kCmdProlong) prolongItems(q, x, selected);
     if (command == kCmdSetTypeId || command == kCmdSetTypeNormal) return moveItems(q, x, selected, first);
