@@ -25,16 +25,20 @@ static FilterBits filterBits(const ItemTable* t, uint64_t h) {
 }
 
 bool initItemTable(ItemTable* t, int32_t n) {
-    uint32_t capacity = 16;
-    while (capacity < 2u * static_cast<uint32_t>(n)) capacity *= 2;
+    uint32_t capacity = 16, wanted = 2u * static_cast<uint32_t>(n);
+    while (capacity < wanted) capacity *= 2;
+    bool filtered = capacity >= kFilterFromSlots;
+    // Behind the filter only the items found probe, so the table can be
+    // fuller (at most four fifths) and take half the cache.
+    if (filtered && capacity / 2 >= wanted / 2 + wanted / 8) capacity /= 2;
     *t = ItemTable{nullptr, capacity - 1, nullptr, 0};
     t->slots = static_cast<ItemSlot*>(std::calloc(capacity, sizeof(ItemSlot)));
-    if (capacity >= kFilterFromSlots) {
+    if (filtered) {
         t->blocks = (static_cast<uint32_t>(n) + kItemsPerBlock - 1) / kItemsPerBlock;
         t->filter = static_cast<uint32_t*>(std::calloc(2 * static_cast<size_t>(t->blocks), sizeof(uint32_t)));
         if (!t->filter) t->blocks = 0;
     }
-    return t->slots && (capacity < kFilterFromSlots || t->filter);
+    return t->slots && (!filtered || t->filter);
 }
 
 void releaseItemTable(ItemTable* t) {

@@ -14,7 +14,7 @@ struct ItemSlot {
 
 struct ItemTable {
     ItemSlot* slots;
-    uint32_t mask;      // slot count - 1; the slot count is a power of two >= 2n
+    uint32_t mask;      // slot count - 1: a power of two >= 2n, or >= 1.25n with a filter
     uint32_t* filter;   // two words per block, four bits per item; null for small tables
     uint32_t blocks;
 };
