@@ -6,12 +6,14 @@
 static const uint32_t kFilterFromSlots = 8192;
 static const uint32_t kItemsPerBlock = 4;  // 16 filter bits per item
 
-static uint64_t hashOf(Item key) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull; }
+static uint64_t hashOf(Item key) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+}
 
 static uint32_t slotOf(const ItemTable* t, uint64_t h) { return static_cast<uint32_t>(h >> 32) & t->mask; }
 
 // The block comes from the top of the high half, the four bits from the
-// top of the low half: both apart from the bits that pick the slot.
+// top of the low half: mostly apart from the bits that pick the slot.
 struct FilterBits {
     uint32_t word;  // index of the block's first word
     uint32_t bits[2];
@@ -20,8 +22,9 @@ struct FilterBits {
 static FilterBits filterBits(const ItemTable* t, uint64_t h) {
     uint32_t high = static_cast<uint32_t>(h >> 32), low = static_cast<uint32_t>(h);
     uint32_t block = static_cast<uint32_t>((static_cast<uint64_t>(high) * t->blocks) >> 32);
-    return {2 * block,
-            {(1u << (low >> 27)) | (1u << ((low >> 22) & 31)), (1u << ((low >> 17) & 31)) | (1u << ((low >> 12) & 31))}};
+    uint32_t first = (1u << (low >> 27)) | (1u << ((low >> 22) & 31));
+    uint32_t second = (1u << ((low >> 17) & 31)) | (1u << ((low >> 12) & 31));
+    return {2 * block, {first, second}};
 }
 
 bool initItemTable(ItemTable* t, int32_t n) {
@@ -85,7 +88,7 @@ int32_t lookupItem(const ItemTable* t, Item key) {
 }
 
 void lookupItems(const ItemTable* t, const Item* keys, int32_t n, int32_t* values) {
-    if (!t->filter) {  // a small table: nothing to overlap
+    if (!t->filter || !t->slots) {  // a small table: nothing to overlap
         for (int32_t k = 0; k < n; ++k) values[k] = lookupItem(t, keys[k]);
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+// Queue entries are looked up in batches so that the filter's cache misses overlap.
 static const int32_t kLookupBatch = 256;
 
 bool buildSelectionIndex(SelectionIndex* index, PlayQueue* queues, int32_t first, int32_t last, Item* selected,
