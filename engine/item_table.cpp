@@ -34,30 +34,32 @@ bool initItemTable(ItemTable* t, int32_t n) {
     // Behind the filter only the items found probe, so the table can be
     // fuller (at most four fifths) and take half the cache.
     if (filtered && capacity / 2 >= wanted / 2 + wanted / 8) capacity /= 2;
-    *t = ItemTable{nullptr, capacity - 1, nullptr, 0};
-    t->slots = static_cast<ItemSlot*>(std::calloc(capacity, sizeof(ItemSlot)));
+    *t = ItemTable{nullptr, nullptr, capacity - 1, nullptr, 0};
+    t->keys = static_cast<Item*>(std::calloc(capacity, sizeof(Item)));
+    t->values = static_cast<int32_t*>(std::malloc(capacity * sizeof(int32_t)));
     if (filtered) {
         t->blocks = (static_cast<uint32_t>(n) + kItemsPerBlock - 1) / kItemsPerBlock;
         t->filter = static_cast<uint32_t*>(std::calloc(2 * static_cast<size_t>(t->blocks), sizeof(uint32_t)));
         if (!t->filter) t->blocks = 0;
     }
-    return t->slots && (!filtered || t->filter);
+    return t->keys && t->values && (!filtered || t->filter);
 }
 
 void releaseItemTable(ItemTable* t) {
-    std::free(t->slots);
+    std::free(t->keys);
+    std::free(t->values);
     std::free(t->filter);
-    *t = ItemTable{nullptr, 0, nullptr, 0};
+    *t = ItemTable{nullptr, nullptr, 0, nullptr, 0};
 }
 
 void insertFirst(ItemTable* t, Item key, int32_t value) {
     if (!key) return;
     uint64_t h = hashOf(key);
     for (uint32_t s = slotOf(t, h);; s = (s + 1) & t->mask) {
-        ItemSlot* slot = &t->slots[s];
-        if (slot->key == key) return;
-        if (!slot->key) {
-            *slot = ItemSlot{key, value};
+        if (t->keys[s] == key) return;
+        if (!t->keys[s]) {
+            t->keys[s] = key;
+            t->values[s] = value;
             break;
         }
     }
@@ -75,20 +77,19 @@ static bool filterPasses(const ItemTable* t, uint64_t h) {
 
 static int32_t probe(const ItemTable* t, Item key, uint64_t h) {
     for (uint32_t s = slotOf(t, h);; s = (s + 1) & t->mask) {
-        const ItemSlot& slot = t->slots[s];
-        if (slot.key == key) return slot.value;
-        if (!slot.key) return -1;
+        if (t->keys[s] == key) return t->values[s];
+        if (!t->keys[s]) return -1;
     }
 }
 
 int32_t lookupItem(const ItemTable* t, Item key) {
-    if (!key || !t->slots) return -1;
+    if (!key || !t->keys) return -1;
     uint64_t h = hashOf(key);
     return filterPasses(t, h) ? probe(t, key, h) : -1;
 }
 
 void lookupItems(const ItemTable* t, const Item* keys, int32_t n, int32_t* values) {
-    if (!t->filter || !t->slots) {  // a small table: nothing to overlap
+    if (!t->filter || !t->keys) {  // a small table: nothing to overlap
         for (int32_t k = 0; k < n; ++k) values[k] = lookupItem(t, keys[k]);
         return;
     }
@@ -96,4 +97,4 @@ void lookupItems(const ItemTable* t, const Item* keys, int32_t n, int32_t* value
     for (int32_t k = 0; k < n; ++k) values[k] = values[k] ? probe(t, keys[k], hashOf(keys[k])) : -1;
 }
 
-bool mayHold(const ItemTable* t, Item key) { return key && t->slots && filterPasses(t, hashOf(key)); }
+bool mayHold(const ItemTable* t, Item key) { return key && t->keys && filterPasses(t, hashOf(key)); }

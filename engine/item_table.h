@@ -7,13 +7,9 @@
 
 #include "engine/play_queue.h"
 
-struct ItemSlot {
-    Item key;  // null marks a free slot
-    int32_t value;
-};
-
 struct ItemTable {
-    ItemSlot* slots;
+    Item* keys;  // null marks a free slot; apart from the values, so misses touch less memory
+    int32_t* values;
     uint32_t mask;      // slot count - 1: a power of two >= 2n, or >= 1.25n with a filter
     uint32_t* filter;   // two words per block, four bits per item; null for small tables
     uint32_t blocks;
