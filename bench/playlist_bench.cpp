@@ -4,6 +4,7 @@
 // chunk) stand beside the cases they bound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "bench/bench_instance.h"
 #include "engine/playback_commands.h"
+#include "engine/selection_index.h"
 #include "playlist/list_filter.h"
 #include "playlist/m3u.h"
 #include "playlist/ordering.h"
@@ -92,6 +94,35 @@ static void moveBench(benchmark::State& state, int32_t command) {
 }
 static void BM_Prolong(benchmark::State& s) { moveBench(s, kCmdProlong); }
 static void BM_PlayNext(benchmark::State& s) { moveBench(s, kCmdPlayNext); }
+
+// Every tenth item to the ID queue and back: two commands per round.
+static void BM_SetTypeBothWays(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    std::vector<Item> selected = everyTenth(inst);
+    int32_t n = static_cast<int32_t>(selected.size());
+    for (auto _ : state) {
+        applySelectionCommand(inst, kCmdSetTypeId, selected.data(), n);
+        applySelectionCommand(inst, kCmdSetTypeNormal, selected.data(), n);
+    }
+    perItem(state, 2 * static_cast<int64_t>(itemCount(inst)));
+    deleteBenchInstance(inst);
+}
+
+// The editor's list after the front item went back, every tenth row selected.
+static void BM_CarrySelection(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    int32_t n = count(&inst->queues[0]);
+    std::vector<Item> before(entries(&inst->queues[0]), entries(&inst->queues[0]) + n), after(before);
+    std::rotate(after.begin(), after.begin() + 1, after.end());
+    std::vector<uint8_t> selected(static_cast<size_t>(n)), wanted(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; r += 10) selected[r] = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(carrySelection(before.data(), selected.data(), n, after.data(), n, wanted.data()));
+    perItem(state, n);
+    deleteBenchInstance(inst);
+}
 
 static void BM_Remove(benchmark::State& state) {
     PluginInstance* inst = newBenchInstance();
@@ -228,6 +259,8 @@ BENCHMARK(BM_Shuffle)->SIZES_TO_1M;
 BENCHMARK(BM_Remove)->SIZES_TO_1M;
 BENCHMARK(BM_Prolong)->SIZES_TO_1M;
 BENCHMARK(BM_PlayNext)->SIZES_TO_1M;
+BENCHMARK(BM_SetTypeBothWays)->SIZES_TO_1M;
+BENCHMARK(BM_CarrySelection)->SIZES_TO_1M;
 BENCHMARK(BM_ChunkBuild)->SIZES_TO_1M;
 BENCHMARK(BM_ChunkLoad)->SIZES_TO_1M;
 BENCHMARK(BM_ChunkReferenceMemcpy)->SIZES_TO_1M;

@@ -55,7 +55,7 @@ static uint8_t* readSelectedRows(HWND view, int32_t rows) {
 
 // Keeps the items still in a queue, in their order; returns how many.
 static int32_t keepQueuedItems(const PluginInstance* inst, Item* items, int32_t n) {
-    ItemTable set = {nullptr, nullptr, 0};
+    ItemTable set = {};
     uint8_t* queued = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(n), 1));
     if (!queued || !initItemTable(&set, n)) {
         releaseItemTable(&set);

@@ -55,32 +55,24 @@ static void adjustPending(PlayState* s, int32_t q, int32_t i) {
 
 // For the commands that take items out of their place (remove, set type,
 // prolong): replays the two adjustments in processing order.
-static bool replayTakeOuts(PlayState* s, const SelectionIndex* x, const PlayQueue* queues) {
-    TakenCounter taken[2];
-    bool ok0 = initTakenCounter(&taken[0], count(&queues[0]));
-    bool ok1 = initTakenCounter(&taken[1], count(&queues[1]));
-    if (ok0 && ok1) {
-        for (int32_t j = x->selectedCount - 1; j >= 0; --j) {
-            const FoundItem& f = x->found[j];
-            if (f.queue < 0) continue;
-            int32_t i = f.index - takenBefore(&taken[f.queue], f.index);  // index at this item's turn
-            markTaken(&taken[f.queue], f.index);
-            adjustCurrent(s, f.queue, i);
-            adjustPending(s, f.queue, i);
-        }
+static void replayTakeOuts(PlayState* s, SelectionIndex* x, const PlayQueue* queues) {
+    QueueFront front[2];
+    for (int q = 0; q < 2; ++q) initQueueFront(&front[q], x->taken[q], count(&queues[q]));
+    for (int32_t j = x->selectedCount - 1; j >= 0; --j) {
+        const FoundItem& f = x->found[j];
+        if (f.queue < 0) continue;
+        int32_t i = takeAtTurn(&front[f.queue], f.index);  // index at this item's turn, up to 3
+        adjustCurrent(s, f.queue, i);
+        adjustPending(s, f.queue, i);
     }
-    releaseTakenCounter(&taken[0]);
-    releaseTakenCounter(&taken[1]);
-    return ok0 && ok1;
 }
 
-// Keeps the entries not taken, in order.
-static int32_t compactQueue(PlayQueue* q, const uint8_t* taken) {
-    Item* e = entries(q);
-    int32_t n = count(q), kept = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (!taken[i]) e[kept++] = e[i];
-    return kept;
+// The entries of `from` not taken, in order, written from `at` on.
+static int32_t copyKept(Item* to, int32_t at, PlayQueue* from, const uint8_t* taken, int32_t start = 0) {
+    const Item* e = entries(from);
+    for (int32_t i = start, n = count(from); i < n; ++i)
+        if (!taken[i]) to[at++] = e[i];
+    return at;
 }
 
 // Appends the items found in queue `from`, in processing order (last selected first).
@@ -90,43 +82,11 @@ static int32_t appendInTurn(Item* e, int32_t at, const SelectionIndex* x, Item* 
     return at;
 }
 
-// The removed items' paths are freed once the edit is committed.
-static void removeItems(PlayQueue* queues, const SelectionIndex* x) {
-    for (int q = 0; q < 2; ++q) setCount(&queues[q], compactQueue(&queues[q], x->taken[q]));
-}
-
-static void prolongItems(PlayQueue* queues, const SelectionIndex* x, Item* selected) {
-    for (int q = 0; q < 2; ++q) {
-        int32_t kept = compactQueue(&queues[q], x->taken[q]);
-        appendInTurn(entries(&queues[q]), kept, x, selected, q);
-    }
-}
-
-static bool moveItems(PlayQueue* queues, const SelectionIndex* x, Item* selected, int32_t from) {
-    PlayQueue* source = &queues[from];
-    PlayQueue* target = &queues[1 - from];
-    int32_t moved = 0;
-    for (int32_t j = 0; j < x->selectedCount; ++j) moved += x->found[j].queue == from;
-    int32_t targetCount = count(target);
-    if (moved == 0) return true;
-    if (!setCount(target, targetCount + moved)) return false;  // before anything changed
-    appendInTurn(entries(target), targetCount, x, selected, from);
-    setCount(source, compactQueue(source, x->taken[from]));
-    return true;
-}
-
 // Each item goes right behind the in-use entries, so the last one treated
 // (the first selected) ends up in front: the selection in its own order,
 // behind the playing entry unless that entry is itself selected.
-static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s, const SelectionIndex* x, Item* selected) {
-    Item* order[2] = {nullptr, nullptr};
-    for (int q = 0; q < 2; ++q) {
-        order[q] = static_cast<Item*>(std::malloc(sizeof(Item) * (static_cast<size_t>(count(&queues[q])) + 1)));
-        if (!order[q]) {
-            std::free(order[0]);
-            return false;
-        }
-    }
+static void playItemsNext(PlayQueue* queues, PlayQueue* edited, int32_t* forcedQueue, PlayState* s,
+                          const SelectionIndex* x, Item* selected) {
     int32_t firstFound = -1, lastFound[2] = {-1, -1};
     for (int32_t j = 0; j < x->selectedCount; ++j) {
         int32_t q = x->found[j].queue;
@@ -135,15 +95,14 @@ static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s,
         lastFound[q] = j;
     }
     for (int q = 0; q < 2; ++q) {
-        Item* e = entries(&queues[q]);
-        int32_t n = count(&queues[q]), at = 0;
-        bool headStays = inUse(*s, q) > 0 && n > 0 && !x->taken[q][0];
-        if (headStays) order[q][at++] = e[0];
+        Item* to = entries(&edited[q]);
+        const uint8_t* taken = x->taken[q];
+        int32_t at = 0;
+        if (inUse(*s, q) > 0 && count(&queues[q]) > 0 && !taken[0]) to[at++] = get(&queues[q], 0);  // the head stays
+        int32_t start = at;
         for (int32_t j = 0; j < x->selectedCount; ++j)
-            if (x->found[j].queue == q) order[q][at++] = selected[j];
-        for (int32_t i = headStays ? 1 : 0; i < n; ++i)
-            if (!x->taken[q][i]) order[q][at++] = e[i];
-        if (n > 0) std::memcpy(e, order[q], sizeof(Item) * static_cast<size_t>(n));
+            if (x->found[j].queue == q) to[at++] = selected[j];
+        copyKept(to, at, &queues[q], taken, start);
     }
     // The playing entry is taken out at index 0 when it is selected and still
     // in front at its turn: always while it plays, else only if treated first.
@@ -156,13 +115,10 @@ static bool playItemsNext(PlayQueue* queues, int32_t* forcedQueue, PlayState* s,
         s->dropPending = s->hasPending;
         *forcedQueue = x->found[firstFound].queue;
     }
-    std::free(order[0]);
-    std::free(order[1]);
-    return true;
 }
 
-// A command worked out on copies of the queues, so that switchLock is held
-// only to commit it, not for a pass over 100,000 entries.
+// A command worked out beside the queues, so that switchLock is held only
+// to commit it, not for a pass over 100,000 entries.
 struct QueueEdit {
     PlayQueue queues[2];
     PlayState state;
@@ -171,39 +127,58 @@ struct QueueEdit {
     bool indexed;
 };
 
-static bool copyQueue(PlayQueue* to, const PlayQueue* from) {
-    initQueue(to);
-    int32_t n = count(from);
-    if (!setCount(to, n)) return false;
-    if (n > 0) std::memcpy(entries(to), from->buffer.data, sizeof(Item) * static_cast<size_t>(n));
-    return true;
-}
-
 static void releaseEdit(QueueEdit* edit) {
     releaseGrowBuffer(&edit->queues[0].buffer);
     releaseGrowBuffer(&edit->queues[1].buffer);
     if (edit->indexed) releaseSelectionIndex(&edit->index);
 }
 
-// The rules of one command on copies; false when memory ran out.
+// The queues' sizes after the command, from the items found in each.
+static void editedCounts(const PlayQueue* queues, const SelectionIndex* x, int32_t command, int32_t sizes[2]) {
+    int32_t found[2] = {0, 0};
+    for (int32_t j = 0; j < x->selectedCount; ++j)
+        if (x->found[j].queue >= 0) ++found[x->found[j].queue];
+    for (int q = 0; q < 2; ++q) {
+        sizes[q] = count(&queues[q]);
+        if (command == kCmdRemove) sizes[q] -= found[q];
+        if (command == kCmdSetTypeId || command == kCmdSetTypeNormal) sizes[q] += found[1 - q] - found[q];
+    }
+}
+
+// The rules of one command, written into new queues in one pass over the
+// old ones; false when memory ran out.
 static bool computeEdit(PluginInstance* inst, int32_t command, Item* selected, int32_t n, QueueEdit* edit) {
     edit->indexed = false;
     initQueue(&edit->queues[0]);
     initQueue(&edit->queues[1]);
-    if (!copyQueue(&edit->queues[0], &inst->queues[0]) || !copyQueue(&edit->queues[1], &inst->queues[1])) return false;
     int32_t first = command == kCmdSetTypeNormal ? 1 : 0;
     int32_t last = command == kCmdSetTypeId ? 0 : 1;
-    if (!buildSelectionIndex(&edit->index, inst->queues, first, last, selected, n)) return false;
+    PlayQueue* old = inst->queues;
+    if (!buildSelectionIndex(&edit->index, old, first, last, selected, n)) return false;
     edit->indexed = true;
+    SelectionIndex* x = &edit->index;
+    int32_t sizes[2];
+    editedCounts(old, x, command, sizes);
+    if (!setCount(&edit->queues[0], sizes[0]) || !setCount(&edit->queues[1], sizes[1])) return false;
     edit->state = readPlayState(inst);
     edit->forcedQueue = inst->forcedQueue;
-    PlayQueue* q = edit->queues;
-    const SelectionIndex* x = &edit->index;
-    if (command == kCmdPlayNext) return playItemsNext(q, &edit->forcedQueue, &edit->state, x, selected);
-    if (!replayTakeOuts(&edit->state, x, q)) return false;
-    if (command == kCmdRemove) removeItems(q, x);
-    if (command == kCmdProlong) prolongItems(q, x, selected);
-    if (command == kCmdSetTypeId || command == kCmdSetTypeNormal) return moveItems(q, x, selected, first);
+    if (command == kCmdPlayNext) {
+        playItemsNext(old, edit->queues, &edit->forcedQueue, &edit->state, x, selected);
+        return true;
+    }
+    replayTakeOuts(&edit->state, x, old);
+    for (int q = 0; q < 2; ++q) {
+        Item* to = entries(&edit->queues[q]);
+        if (command == kCmdRemove) copyKept(to, 0, &old[q], x->taken[q]);
+        if (command == kCmdProlong) appendInTurn(to, copyKept(to, 0, &old[q], x->taken[q]), x, selected, q);
+    }
+    if (command == kCmdSetTypeId || command == kCmdSetTypeNormal) {
+        PlayQueue* target = &old[1 - first];
+        Item* to = entries(&edit->queues[1 - first]);
+        if (count(target) > 0) std::memcpy(to, entries(target), sizeof(Item) * static_cast<size_t>(count(target)));
+        appendInTurn(to, count(target), x, selected, first);
+        copyKept(entries(&edit->queues[first]), 0, &old[first], x->taken[first]);
+    }
     return true;
 }
 

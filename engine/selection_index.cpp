@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+// Queue entries are looked up in batches so that the filter's cache misses overlap.
+static const int32_t kLookupBatch = 256;
+
 bool buildSelectionIndex(SelectionIndex* index, PlayQueue* queues, int32_t first, int32_t last, Item* selected,
                          int32_t n) {
     std::memset(index, 0, sizeof *index);
     index->selectedCount = n;
     index->found = static_cast<FoundItem*>(std::malloc(sizeof(FoundItem) * static_cast<size_t>(n)));
     for (int q = 0; q < 2; ++q) index->taken[q] = static_cast<uint8_t*>(std::calloc(count(&queues[q]) + 1, 1));
-    ItemTable table = {nullptr, nullptr, 0};
+    ItemTable table = {};
     bool ok = index->found && index->taken[0] && index->taken[1] && initItemTable(&table, n);
     if (ok) {
         for (int32_t j = 0; j < n; ++j) {
@@ -19,12 +22,19 @@ bool buildSelectionIndex(SelectionIndex* index, PlayQueue* queues, int32_t first
             insertFirst(&table, selected[j], j);
         }
         for (int32_t q = first; q <= last; ++q) {
-            Item* e = entries(&queues[q]);
-            for (int32_t i = 0; i < count(&queues[q]); ++i) {
-                int32_t j = lookupItem(&table, e[i]);
-                if (j < 0 || index->found[j].queue >= 0) continue;
-                index->found[j] = FoundItem{q, i};
-                index->taken[q][i] = 1;
+            const Item* e = entries(&queues[q]);
+            uint8_t* taken = index->taken[q];
+            int32_t size = count(&queues[q]);
+            for (int32_t at = 0; at < size; at += kLookupBatch) {
+                int32_t values[kLookupBatch];
+                int32_t batch = size - at < kLookupBatch ? size - at : kLookupBatch;
+                lookupItems(&table, e + at, batch, values);
+                for (int32_t k = 0; k < batch; ++k) {
+                    int32_t j = values[k];
+                    if (j < 0 || index->found[j].queue >= 0) continue;
+                    index->found[j] = FoundItem{q, at + k};
+                    taken[at + k] = kEntryGoes;
+                }
             }
         }
     }
@@ -40,32 +50,38 @@ void releaseSelectionIndex(SelectionIndex* index) {
     std::memset(index, 0, sizeof *index);
 }
 
-bool initTakenCounter(TakenCounter* c, int32_t size) {
-    c->size = size;
-    c->tree = static_cast<int32_t*>(std::calloc(static_cast<size_t>(size) + 1, sizeof(int32_t)));
-    return c->tree != nullptr;
+// The first entry from `from` on that is not gone, or size.
+static int32_t nextOpen(const QueueFront* f, int32_t from) {
+    while (from < f->size && f->marks[from] == kEntryGone) ++from;
+    return from;
 }
 
-void markTaken(TakenCounter* c, int32_t position) {
-    for (int32_t i = position + 1; i <= c->size; i += i & -i) ++c->tree[i];
+void initQueueFront(QueueFront* f, uint8_t* marks, int32_t size) {
+    f->marks = marks;
+    f->size = size;
+    int32_t p = nextOpen(f, 0);
+    for (int32_t& at : f->at) {
+        at = p;
+        if (p < size) p = nextOpen(f, p + 1);
+    }
 }
 
-int32_t takenBefore(const TakenCounter* c, int32_t position) {
-    int32_t sum = 0;
-    for (int32_t i = position; i > 0; i -= i & -i) sum += c->tree[i];
-    return sum;
-}
-
-void releaseTakenCounter(TakenCounter* c) {
-    std::free(c->tree);
-    c->tree = nullptr;
+int32_t takeAtTurn(QueueFront* f, int32_t position) {
+    f->marks[position] = kEntryGone;
+    int32_t rank = 0;
+    while (rank < 3 && f->at[rank] != position) ++rank;
+    if (rank == 3) return 3;
+    int32_t last = f->at[2];
+    for (int32_t k = rank; k < 2; ++k) f->at[k] = f->at[k + 1];
+    f->at[2] = last < f->size ? nextOpen(f, last + 1) : f->size;
+    return rank;
 }
 
 int32_t carrySelection(const Item* oldRows, const uint8_t* oldSelected, int32_t oldCount, const Item* newRows,
                        int32_t newCount, uint8_t* wanted) {
     int32_t selected = 0;
     for (int32_t r = 0; r < oldCount; ++r) selected += oldSelected[r] != 0;
-    ItemTable set = {nullptr, nullptr, 0};
+    ItemTable set = {};
     if (!initItemTable(&set, selected)) {
         releaseItemTable(&set);
         return -1;

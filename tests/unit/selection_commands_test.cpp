@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,16 @@ static void treat(PluginInstance* inst, int32_t command, Item item) {
     }
 }
 
+// An item listed more than once counts at its first place only.
 static void apply(PluginInstance* inst, int32_t command, const std::vector<Item>& selected) {
     if (selected.empty()) return;
     LockGuard hold(&inst->switchLock);
     schedulerStep(inst, false);
-    for (size_t j = selected.size(); j-- > 0;) treat(inst, command, selected[j]);
+    std::set<Item> seen;
+    std::vector<bool> first;
+    for (Item item : selected) first.push_back(seen.insert(item).second);
+    for (size_t j = selected.size(); j-- > 0;)
+        if (first[j]) treat(inst, command, selected[j]);
 }
 
 }  // namespace reference
@@ -79,7 +86,7 @@ struct Scenario {
     std::vector<int> texts[2];  // small numbers: equal texts are common
     bool current, pending, finished;
     int32_t currentQueue, pendingQueue, finishedQueue, forcedQueue;
-    std::vector<int> selection;  // global numbers, -1 for an item in no queue
+    std::vector<int> selection;  // global numbers; -1, -2, ...: items in no queue
     unsigned seed;
 };
 
@@ -112,7 +119,7 @@ struct Built {
     PluginInstance* inst;
     std::map<Item, int> ids;  // item -> its number in the scenario
     std::vector<Item> selected;
-    char foreign[8] = "0";
+    std::vector<char> strangers;  // the items in no queue, "0" each
 };
 
 static void build(Built* b, const Scenario& s) {
@@ -133,13 +140,95 @@ static void build(Built* b, const Scenario& s) {
     inst->finishedQueue = s.finishedQueue;
     inst->forcedQueue = s.forcedQueue;
     inst->paramValues[3] = 0.5;  // random spread for the re-insertion of a retired item
-    for (int g : s.selection) b->selected.push_back(g < 0 ? b->foreign : all[g]);
+    int strangers = 0;
+    for (int g : s.selection) strangers = std::max(strangers, -g);
+    b->strangers.assign(2 * static_cast<size_t>(strangers), '\0');
+    for (int k = 0; k < strangers; ++k) b->strangers[2 * k] = '0';
+    for (int g : s.selection) b->selected.push_back(g < 0 ? &b->strangers[2 * (-1 - g)] : all[g]);
 }
 
 static std::vector<int> idsOf(const Built& b, int q) {
     std::vector<int> out;
     for (int32_t i = 0; i < count(&b.inst->queues[q]); ++i) out.push_back(b.ids.at(get(&b.inst->queues[q], i)));
     return out;
+}
+
+// Both forms on the same scenario must leave the same queues, playback
+// fields and destroyed sources.
+static void expectBothFormsAgree(const Scenario& s, const std::string& where) {
+    for (int32_t command : kCommands) {
+        Built fast, plain;
+        build(&fast, s);
+        build(&plain, s);
+        std::srand(s.seed);
+        applySelectionCommand(fast.inst, command, fast.selected.data(), static_cast<int32_t>(fast.selected.size()));
+        int fastDestroyed = fakeMedia.destroyed;
+        std::srand(s.seed);
+        reference::apply(plain.inst, command, plain.selected);
+        int plainDestroyed = fakeMedia.destroyed - fastDestroyed;
+        std::string at = where + " command " + std::to_string(command);
+        for (int q = 0; q < 2; ++q) EXPECT_EQ(idsOf(fast, q), idsOf(plain, q)) << at << " queue " << q;
+        EXPECT_EQ(fast.inst->currentQueue, plain.inst->currentQueue) << at;
+        EXPECT_EQ(fast.inst->pendingSource == nullptr, plain.inst->pendingSource == nullptr) << at;
+        EXPECT_EQ(fast.inst->forcedQueue, plain.inst->forcedQueue) << at;
+        EXPECT_EQ(fastDestroyed, plainDestroyed) << at;
+        destroyTestInstance(fast.inst);
+        destroyTestInstance(plain.inst);
+    }
+}
+
+// Every combination of playing, prepared and retired item and their queue
+// numbers, each with queues of up to 12 entries and selections that repeat
+// items, leave some out and name items in no queue, in any order.
+TEST(SelectionCommands, EveryPlaybackStateWithRepeatedAndStrangeItems) {
+    unsigned r = 777;
+    auto next = [&r](int n) { return static_cast<int>((r = r * 1103515245u + 12345u) >> 16) % n; };
+    for (int state = 0; state < 8 * 27; ++state) {
+        for (int draw = 0; draw < 12; ++draw) {
+            Scenario s;
+            s.current = state & 1;
+            s.pending = state >> 1 & 1;
+            s.finished = state >> 2 & 1;
+            s.currentQueue = state / 8 % 3 - 1;
+            s.pendingQueue = state / 24 % 3 - 1;
+            s.finishedQueue = state / 72 % 3 - 1;
+            s.forcedQueue = next(3) - 1;
+            for (int q = 0; q < 2; ++q) {
+                s.counts[q] = next(13);
+                s.texts[q].clear();
+                for (int i = 0; i < s.counts[q]; ++i) s.texts[q].push_back(next(4));
+            }
+            int total = s.counts[0] + s.counts[1];
+            for (int picks = next(2 * total + 2); picks > 0; --picks)
+                s.selection.push_back(next(8) == 0 || total == 0 ? -1 - next(3) : next(total));
+            s.seed = r;
+            if (HasFailure()) return;
+            expectBothFormsAgree(s, "state " + std::to_string(state) + " draw " + std::to_string(draw));
+        }
+    }
+}
+
+// Thousands of selected items: the look-up filter is in use, and the items
+// in no queue and the entries not selected include some it lets through.
+TEST(SelectionCommands, LargeSelectionsEqualTheItemByItemRules) {
+    unsigned r = 99;
+    auto next = [&r](int n) { return static_cast<int>((r = r * 1103515245u + 12345u) >> 16) % n; };
+    for (int round = 0; round < 2; ++round) {
+        Scenario s;
+        s.current = s.pending = true;
+        s.finished = round == 1;
+        s.currentQueue = s.pendingQueue = 0;
+        s.finishedQueue = 1;
+        s.forcedQueue = -1;
+        for (int q = 0; q < 2; ++q) {
+            s.counts[q] = q == 0 ? 3000 : 1500;
+            for (int i = 0; i < s.counts[q]; ++i) s.texts[q].push_back(next(50));
+        }
+        for (int k = 0; k < 4500; ++k) s.selection.push_back(next(3) == 0 ? -1 - next(2000) : next(4500));
+        s.selection.insert(s.selection.begin(), {0, 1, 2, 3000});  // the in-use entries among the last treated
+        s.seed = r;
+        expectBothFormsAgree(s, "round " + std::to_string(round));
+    }
 }
 
 TEST(SelectionCommands, OnePassEqualsTheItemByItemRules) {

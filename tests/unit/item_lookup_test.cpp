@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "engine/item_table.h"
+#include "engine/selection_index.h"
+
+// The index at each item's turn as the rules count it: the entries before it
+// not gone yet, counted one by one.
+static int32_t countedIndex(const std::vector<uint8_t>& marks, int32_t position) {
+    int32_t open = 0;
+    for (int32_t i = 0; i < position; ++i) open += marks[i] != kEntryGone;
+    return std::min(open, 3);
+}
+
+TEST(QueueFront, EveryTurnIndexEqualsTheCountOfEntriesLeftBefore) {
+    unsigned r = 4242;
+    auto next = [&r](int n) { return static_cast<int>((r = r * 1103515245u + 12345u) >> 16) % n; };
+    for (int round = 0; round < 3000; ++round) {
+        int32_t size = next(14);
+        std::vector<uint8_t> marks(static_cast<size_t>(size) + 1, kEntryStays);  // + 1 as the index allocates
+        for (int32_t i = 0; i < size; ++i) marks[i] = next(5) == 0 ? kEntryGone : next(2) ? kEntryGoes : kEntryStays;
+        std::vector<int32_t> turns;  // any order: the selection need not follow the queue
+        for (int32_t i = 0; i < size; ++i)
+            if (marks[i] == kEntryGoes) turns.push_back(i);
+        for (int32_t j = static_cast<int32_t>(turns.size()) - 1; j > 0; --j) std::swap(turns[j], turns[next(j + 1)]);
+        if (next(3) == 0) std::reverse(turns.begin(), turns.end());
+        std::vector<uint8_t> model = marks;
+        QueueFront front;
+        initQueueFront(&front, marks.data(), size);
+        for (int32_t p : turns) {
+            ASSERT_EQ(takeAtTurn(&front, p), countedIndex(model, p)) << "round " << round << " position " << p;
+            model[p] = kEntryGone;
+        }
+        EXPECT_EQ(marks, model) << "round " << round;
+    }
+}
+
+// Large enough for the filter: absent items it lets through, null items and
+// repeated keys all answer as the table itself says.
+TEST(ItemTable, TheFilterNeverChangesAnAnswer) {
+    for (int32_t n : {5, 3000, 20000}) {
+        std::vector<char> stored(static_cast<size_t>(n)), absent(8 * static_cast<size_t>(n));
+        ItemTable t = {};
+        ASSERT_TRUE(initItemTable(&t, n + 1));
+        for (int32_t k = 0; k < n; ++k) insertFirst(&t, &stored[k], k);
+        insertFirst(&t, &stored[0], 99);  // the first value stays
+        insertFirst(&t, nullptr, 7);
+        std::vector<Item> keys;
+        for (char& c : stored) keys.push_back(&c);
+        for (char& c : absent) keys.push_back(&c);
+        keys.push_back(nullptr);
+        std::vector<int32_t> batch(keys.size());
+        for (size_t at = 0; at < keys.size(); at += 300)
+            lookupItems(&t, keys.data() + at, static_cast<int32_t>(std::min<size_t>(300, keys.size() - at)), batch.data() + at);
+        int32_t passedAbsent = 0;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            int32_t want = k < stored.size() ? static_cast<int32_t>(k) : -1;
+            ASSERT_EQ(lookupItem(&t, keys[k]), want) << "n " << n << " key " << k;
+            ASSERT_EQ(batch[k], want) << "n " << n << " key " << k;
+            if (k < stored.size()) ASSERT_TRUE(mayHold(&t, keys[k]));
+            else passedAbsent += mayHold(&t, keys[k]);
+        }
+        if (t.filter) {  // the filter was asked about absent items it could not rule out
+            EXPECT_GT(passedAbsent, 0) << "n " << n;
+            EXPECT_LT(passedAbsent, static_cast<int32_t>(absent.size()) / 20) << "n " << n;
+        }
+        EXPECT_EQ(t.filter != nullptr, n >= 3000) << "n " << n;  // small tables go without
+        releaseItemTable(&t);
+    }
+}
