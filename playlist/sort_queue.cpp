@@ -229,14 +229,39 @@ static void sortGroup(Group g, size_t depth) {
     settle(g);
 }
 
+static size_t commonLength(const char* a, const char* b, size_t most) {
+    size_t k = 0;
+    while (k < most && a[k] == b[k] && a[k]) ++k;
+    return k;
+}
+
 static size_t sharedPrefix(const SortRecord* r, int32_t n) {
     size_t shared = std::strlen(r[0].key);
-    for (int32_t i = 1; i < n && shared > 0; ++i) {
-        size_t k = 0;
-        while (k < shared && r[i].key[k] == r[0].key[k]) ++k;
-        shared = k;
-    }
+    for (int32_t i = 1; i < n && shared > 0; ++i) shared = commonLength(r[i].key, r[0].key, shared);
     return shared;
+}
+
+// The records with their heads past the prefix all keys share (a library's
+// folder), which decides nothing. The prefix is guessed from three keys and
+// checked while the heads are packed, so that each string is read once, in
+// queue order; a key that leaves the guess has the heads packed again.
+static const char* keyOf(Item item, Reorder how) { return how == Reorder::ByPath ? item : fileNameKey(item); }
+
+static size_t fillRecords(SortRecord* records, const Item* e, int32_t n, Reorder how) {
+    const char* first = keyOf(e[0], how);
+    size_t guess = commonLength(first, keyOf(e[n - 1], how), SIZE_MAX);
+    guess = commonLength(first, keyOf(e[n / 2], how), guess);
+    int32_t i = 0;
+    for (; i < n; ++i) {
+        records[i] = SortRecord{0, 0, keyOf(e[i], how), e[i]};
+        if (commonLength(records[i].key, first, guess) < guess) break;
+        packHead(&records[i], guess);
+    }
+    if (i == n) return guess;
+    for (; i < n; ++i) records[i] = SortRecord{0, 0, keyOf(e[i], how), e[i]};
+    size_t depth = sharedPrefix(records, n);
+    for (int32_t k = 0; k < n; ++k) packHead(&records[k], depth);
+    return depth;
 }
 
 void sortQueue(PlayQueue* q, Reorder how) {
@@ -253,10 +278,7 @@ void sortQueue(PlayQueue* q, Reorder how) {
         std::qsort(e, static_cast<size_t>(n), sizeof(Item), how == Reorder::ByPath ? compareByPath : compareByFileName);
         return;
     }
-    for (int32_t i = 0; i < n; ++i) records[i] = SortRecord{0, 0, how == Reorder::ByPath ? e[i] : fileNameKey(e[i]), e[i]};
-    // The prefix all keys share (a library's folder) decides nothing.
-    size_t depth = sharedPrefix(records, n);
-    for (int32_t i = 0; i < n; ++i) packHead(&records[i], depth);
+    size_t depth = fillRecords(records, e, n, how);
     sortGroup(Group{records, spare, records, n}, depth);
     for (int32_t i = 0; i < n; ++i) e[i] = records[i].item;
     std::free(records);

@@ -115,6 +115,12 @@ TEST(Sorting, AgreesWithQsortOnAwkwardKeySets) {
     } cases[] = {
         {"long shared prefix, short tails", 3000,
          [&](int i) { return "C:\\" + folder70 + "\\" + std::to_string(next(5000)); }},
+        // The first, middle and last keys share more than the others do.
+        {"a few keys leave the prefix of the rest", 3001,
+         [&](int i) {
+             std::string tail = std::to_string(next(5000));
+             return i == 7 ? "C:\\" + tail : i == 2900 ? "C:\\" + folder70.substr(0, 30) + "y" + tail : "C:\\" + folder70 + "\\" + tail;
+         }},
         {"keys that are prefixes of others", 3000,
          [&](int i) { return std::string(static_cast<size_t>(next(40)) + 1, 'a') + (i % 3 ? "" : "b"); }},
         {"ties beyond sixteen bytes", 4000,
