@@ -37,9 +37,13 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
         }
     });
 
+    // The traffic overlaps the render: it starts once the audio thread runs
+    // and goes on until both sides have done their share, however a loaded
+    // machine schedules them.
     std::mt19937 rng(11);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int round = 0; round < 3000 && std::chrono::steady_clock::now() < deadline; ++round) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    for (int round = 0; (round < 3000 || blocks.load() < 300) && std::chrono::steady_clock::now() < deadline; ++round) {
         e->dispatcher(e, effIdle, 0, 0, nullptr, 0);
         switch (rng() % 11) {
         case 0: e->setParameter(e, int32_t(rng() % 5), float(rng() % 100) / 100.0f); break;
@@ -79,7 +83,7 @@ TEST(ThreadStress, RenderAgainstUiTraffic) {
     }
     stop = true;
     audio.join();
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GE(blocks.load(), 300) << "the audio thread hardly ran within 10 s";
     e->dispatcher(e, effClose, 0, 0, nullptr, 0);
     EXPECT_EQ(fakeMedia.opened, fakeMedia.destroyed);
 }
