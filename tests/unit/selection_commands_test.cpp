@@ -233,28 +233,8 @@ TEST(SelectionCommands, LargeSelectionsEqualTheItemByItemRules) {
 
 TEST(SelectionCommands, OnePassEqualsTheItemByItemRules) {
     unsigned r = 12345;
-    for (int round = 0; round < 4000; ++round) {
-        Scenario s = randomScenario(r);
-        for (int32_t command : kCommands) {
-            Built fast, plain;
-            build(&fast, s);
-            build(&plain, s);
-            std::srand(s.seed);
-            applySelectionCommand(fast.inst, command, fast.selected.data(), static_cast<int32_t>(fast.selected.size()));
-            int fastDestroyed = fakeMedia.destroyed;
-            std::srand(s.seed);
-            reference::apply(plain.inst, command, plain.selected);
-            int plainDestroyed = fakeMedia.destroyed - fastDestroyed;
-            std::string where = "round " + std::to_string(round) + " command " + std::to_string(command);
-            for (int q = 0; q < 2; ++q) ASSERT_EQ(idsOf(fast, q), idsOf(plain, q)) << where << " queue " << q;
-            ASSERT_EQ(fast.inst->currentQueue, plain.inst->currentQueue) << where;
-            ASSERT_EQ(fast.inst->pendingSource == nullptr, plain.inst->pendingSource == nullptr) << where;
-            ASSERT_EQ(fast.inst->forcedQueue, plain.inst->forcedQueue) << where;
-            ASSERT_EQ(fastDestroyed, plainDestroyed) << where;
-            destroyTestInstance(fast.inst);
-            destroyTestInstance(plain.inst);
-        }
-    }
+    for (int round = 0; round < 4000 && !HasFailure(); ++round)
+        expectBothFormsAgree(randomScenario(r), "round " + std::to_string(round));
 }
 
 struct Commands : ::testing::Test {
