@@ -1,11 +1,13 @@
 // The render's cost per frame from an in-memory source, against a bare
 // loop that reads the same source and converts the frames to the two float
-// outputs. The ratio of the two is the render's own overhead.
+// outputs with the render's own converter. The ratio of the two is the
+// render's own overhead.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/bench_instance.h"
+#include "engine/convert_frames.h"
 #include "engine/render.h"
 #include "shell/params.h"
 
@@ -38,17 +40,9 @@ static void BM_RenderReferenceLoop(benchmark::State& state) {
     std::vector<float> left(frames), right(frames);
     double position = 0.0, rate = 44100.0;
     for (auto _ : state) {
-        SourceBlock block = {};
-        block.startSeconds = position;
-        block.rate = rate;
-        block.channels = 2;
-        block.framesWanted = frames;
-        block.samples = samples.data();
+        SourceBlock block = stereoRequest(position, rate, frames, samples.data());
         source->readBlock(&block);
-        for (int32_t j = 0; j < block.framesDone; ++j) {
-            left[j] = static_cast<float>(samples[2 * j]);
-            right[j] = static_cast<float>(samples[2 * j + 1]);
-        }
+        convertFrames(samples.data(), left.data(), right.data(), block.framesDone);
         position += block.framesDone / rate;
         benchmark::ClobberMemory();
     }

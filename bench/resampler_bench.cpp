@@ -40,12 +40,7 @@ void readSource(benchmark::State& state, uint32_t clipRate, double rate) {
     double position = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        SourceBlock block = {};
-        block.startSeconds = position;
-        block.rate = rate;
-        block.channels = 2;
-        block.framesWanted = 512;
-        block.samples = out.data();
+        SourceBlock block = stereoRequest(position, rate, 512, out.data());
         source->readBlock(&block);
         position = block.framesDone < 512 ? 0 : position + block.framesDone / rate;
         frames += block.framesDone;

@@ -272,13 +272,7 @@ void BM_SourceThenConvert(benchmark::State& state) {
     double position = 0;
     for (auto _ : state) {
         uint64_t c0 = __rdtsc();
-        SourceBlock block;
-        std::memset(&block, 0, sizeof block);
-        block.startSeconds = position;
-        block.rate = kBenchRate;
-        block.channels = 2;
-        block.framesWanted = frames;
-        block.samples = samples.data();
+        SourceBlock block = stereoRequest(position, kBenchRate, frames, samples.data());
         source->readBlock(&block);
         convertFrames(samples.data(), out.left.data(), out.right.data(), block.framesDone);
         position += block.framesDone / kBenchRate;

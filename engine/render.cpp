@@ -72,13 +72,7 @@ static void readCurrent(PluginInstance* inst, MediaSource* source, Block* out) {
     int32_t wanted = framesToAsk((length - position) * inst->sampleRate, missing);
     if (wanted <= 0) return;
 
-    SourceBlock request;
-    std::memset(&request, 0, sizeof request);
-    request.startSeconds = position;
-    request.rate = inst->sampleRate;
-    request.channels = 2;
-    request.framesWanted = wanted;
-    request.samples = static_cast<double*>(inst->renderBuffer.data);
+    SourceBlock request = stereoRequest(position, inst->sampleRate, wanted, static_cast<double*>(inst->renderBuffer.data));
     source->readBlock(&request);
 
     int32_t delivered = request.framesDone;

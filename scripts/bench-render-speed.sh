@@ -7,16 +7,8 @@
 # usage: scripts/bench-render-speed.sh [BUILD-DIR]   (default build/win32, built already)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "$top" && cd "${1:-build/win32}" 2>/dev/null && pwd)" || {
-    echo "bench-render-speed: no build folder ${1:-build/win32}; build the win32 preset first" >&2
-    exit 1
-}
-host="$build/standin-host.exe"
-plugin="$build/sembrolinator.dll"
-for f in "$host" "$plugin"; do
-    [ -f "$f" ] || { echo "bench-render-speed: $f is missing; build the win32 preset first" >&2; exit 1; }
-done
-export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
+source "$top/scripts/win32-build.sh"
+use_win32_build bench-render-speed "${1:-}"
 work="$build/render-speed"
 mkdir -p "$work"
 cd "$work"

@@ -18,16 +18,8 @@ if [ "${1:-}" = "--fresh" ]; then
     fresh=1
     shift
 fi
-build="$(cd "$top" && cd "${1:-build/win32}" 2>/dev/null && pwd)" || {
-    echo "demo-render: no build folder ${1:-build/win32}; build first: cmake --preset win32 && cmake --build --preset win32" >&2
-    exit 1
-}
-host="$build/standin-host.exe"
-plugin="$build/sembrolinator.dll"
-for f in "$host" "$plugin"; do
-    [ -f "$f" ] || { echo "demo-render: $f is missing; build the win32 preset first" >&2; exit 1; }
-done
-export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
+source "$top/scripts/win32-build.sh"
+use_win32_build demo-render "${1:-}"
 run() { "$top/scripts/wine-run.sh" "$host" "$@"; }
 
 seconds="${DEMO_SECONDS:-600}"

@@ -2,6 +2,7 @@
 // callback, and the media-source objects it decodes files with.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "shell/vst_abi.h"
 
@@ -17,6 +18,19 @@ struct SourceBlock {
 };
 
 static_assert(sizeof(SourceBlock) == 64, "SourceBlock is 64 bytes");
+
+// A request for `frames` stereo frames from `startSeconds` on, every other
+// byte 0, as the render sets one up for each read.
+inline SourceBlock stereoRequest(double startSeconds, double rate, int32_t frames, double* samples) {
+    SourceBlock b;
+    std::memset(&b, 0, sizeof b);
+    b.startSeconds = startSeconds;
+    b.rate = rate;
+    b.channels = 2;
+    b.framesWanted = frames;
+    b.samples = samples;
+    return b;
+}
 #if UINTPTR_MAX == 0xffffffffu
 static_assert(__builtin_offsetof(SourceBlock, samples) == 24, "samples at 24");
 static_assert(__builtin_offsetof(SourceBlock, framesDone) == 28, "framesDone at 28");

@@ -27,12 +27,7 @@ constexpr double kSentinel = 12345.678;
 void readAndCheck(MediaSource* source, const StereoClip& clip, double start, double rate, int32_t frames) {
     double samples[2 * (kFrames + kGuard)];
     for (double& v : samples) v = kSentinel;
-    SourceBlock block = {};
-    block.startSeconds = start;
-    block.rate = rate;
-    block.channels = 2;
-    block.framesWanted = frames;
-    block.samples = samples;
+    SourceBlock block = stereoRequest(start, rate, frames, samples);
     source->readBlock(&block);
     CHECK(block.framesDone >= 0 && block.framesDone <= frames);
     for (int32_t i = 2 * frames; i < 2 * (kFrames + kGuard); ++i) CHECK(samples[i] == kSentinel);

@@ -51,12 +51,7 @@ double noiseLike(int64_t i) { return std::sin(double(i) * 0.7317) * std::cos(dou
 double ramp(int64_t i) { return double(i % 1000) / 1000 - 0.5; }
 
 int32_t read(MediaSource* source, double start, double rate, double* out, int32_t frames) {
-    SourceBlock b = {};
-    b.startSeconds = start;
-    b.rate = rate;
-    b.channels = 2;
-    b.framesWanted = frames;
-    b.samples = out;
+    SourceBlock b = stereoRequest(start, rate, frames, out);
     source->readBlock(&b);
     return b.framesDone;
 }

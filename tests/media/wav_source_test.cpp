@@ -28,12 +28,7 @@ MediaSource* openBytes(const Bytes& b, std::string* why = nullptr) {
 }
 
 SourceBlock blockAt(double start, double rate, int32_t frames, double* samples) {
-    SourceBlock b = {};
-    b.startSeconds = start;
-    b.rate = rate;
-    b.channels = 2;
-    b.framesWanted = frames;
-    b.samples = samples;
+    SourceBlock b = stereoRequest(start, rate, frames, samples);
     b.framesDone = -1;
     return b;
 }

@@ -55,12 +55,7 @@ void writePatternItem(const std::string& path, int tag, int64_t frames) {
 
 int32_t readAt(MediaSource* s, double start, double rate, std::vector<double>* out, int32_t frames) {
     out->assign(size_t(2 * frames), -7.0);
-    SourceBlock b = {};
-    b.startSeconds = start;
-    b.rate = rate;
-    b.channels = 2;
-    b.framesWanted = frames;
-    b.samples = out->data();
+    SourceBlock b = stereoRequest(start, rate, frames, out->data());
     s->readBlock(&b);
     return b.framesDone;
 }
@@ -105,12 +100,7 @@ TEST_F(LongItems, TwoLongItemsPlayThroughAndFollowEachOtherGapless) {
         }
         int32_t done = 0;
         while (done < block && playing) {
-            SourceBlock r = {};
-            r.startSeconds = position;
-            r.rate = kRate;
-            r.channels = 2;
-            r.framesWanted = block - done;
-            r.samples = out.data() + 2 * done;
+            SourceBlock r = stereoRequest(position, kRate, block - done, out.data() + 2 * done);
             playing->readBlock(&r);
             for (int32_t j = 0; j < r.framesDone; ++j) {
                 double want = patternSample(tag, frame + j);

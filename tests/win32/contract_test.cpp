@@ -30,12 +30,7 @@ protected:
     // A request as the plug-in lays it down, inside a render of `frames` at 44100 Hz.
     std::vector<std::string> read(MediaSource* source, int32_t frames, void (*spoil)(SourceBlock*)) {
         std::vector<double> samples(2 * 4096);
-        SourceBlock request;
-        std::memset(&request, 0, sizeof request);
-        request.rate = 44100.0;
-        request.channels = 2;
-        request.framesWanted = 256;
-        request.samples = samples.data();
+        SourceBlock request = stereoRequest(0.0, 44100.0, 256, samples.data());
         if (spoil) spoil(&request);
         beginRenderContract(frames, 44100.0f);
         source->readBlock(&request);
@@ -79,12 +74,7 @@ TEST_F(Contract, ReportsEveryMalformedReadRequest) {
 TEST_F(Contract, TheBlockBoundCountsWhatEarlierReadsServed) {
     MediaSource* source = open();
     std::vector<double> samples(2 * 512);
-    SourceBlock request;
-    std::memset(&request, 0, sizeof request);
-    request.rate = 44100.0;
-    request.channels = 2;
-    request.framesWanted = 300;
-    request.samples = samples.data();
+    SourceBlock request = stereoRequest(0.0, 44100.0, 300, samples.data());
     beginRenderContract(512, 44100.0f);
     source->readBlock(&request);
     EXPECT_TRUE(takeSourceMisuse().empty());
