@@ -4,15 +4,46 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
-          librsvg2-bin sox python3)
+          librsvg2-bin sox python3 dpkg-dev)
 
-# Debian's source archive: scripts/bench.sh builds Google Benchmark from its
-# Debian sources with MinGW, for which Debian ships no build.
+# Debian's source archive: the 32-bit builds take libraries that Debian ships
+# no MinGW build of from their source packages (scripts/debian-source.sh).
+# The address is the machine's own, so a mirror or a proxy works too: every
+# Debian entry of its apt sources gets its deb-src twin.
 src_list=/etc/apt/sources.list.d/sembro-deb-src.sources
-if [ ! -f "$src_list" ] && { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }; then
+debian_src_stanzas() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$src_list" ] || continue
+    # deb822 stanzas signed with Debian's archive key.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:([^\n]* )?deb( |\n|$)/ && /debian-archive-keyring/ && !/(^|\n)Enabled: *no/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    # One-line entries: "deb [options] URI suite components".
+    awk '$1 == "deb" {
+           i = 2
+           if ($2 ~ /^\[/) { while (i < NF && $i !~ /\]$/) { i++ }; i++ }
+           if ($i ~ /debian/) { line = $0; sub(/^deb/, "deb-src", line); print line } }' /etc/apt/sources.list
+  fi
+}
+has_deb_src() {
+  grep -Eqs '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources
+}
+if ! has_deb_src && { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }; then
   s=""; [ "$(id -u)" -ne 0 ] && s=sudo
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-    $s tee "$src_list" >/dev/null
+  stanzas=$(debian_src_stanzas)
+  if [ -z "$stanzas" ]; then
+    echo "setup: no Debian entry in the apt sources to take the source archive's address from" >&2
+    exit 1
+  fi
+  if grep -q '^Types:' <<<"$stanzas"; then
+    printf '%s\n' "$stanzas" | $s tee "$src_list" >/dev/null
+  else
+    printf '%s\n' "$stanzas" | $s tee "${src_list%.sources}.list" >/dev/null
+  fi
   $s apt-get update -qq
 fi
 

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Builds a library from its Debian source package for 32-bit Windows
+# (i686 MinGW, static, with the project's SSE2 flags) into one prefix that
+# the win32 build links from. A library is built once: a second call with
+# the same options finds it in the prefix and returns at once.
+#
+# Usage: scripts/mingw-lib.sh PACKAGE [CONFIGURE-OPTION...]
+#   SEMBRO_LIBS  the prefix (default: build/mingw-libs)
+# Libraries that others depend on come first (libogg before libvorbis).
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: mingw-lib.sh PACKAGE [CONFIGURE-OPTION...]" >&2; exit 2; }
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+package="$1"; shift
+prefix="${SEMBRO_LIBS:-$here/build/mingw-libs}"
+host=i686-w64-mingw32
+flags="-O2 -msse2 -mfpmath=sse -mstackrealign"
+recipe="$package $flags $*"
+stamp="$prefix/stamps/$package"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then exit 0; fi
+
+mkdir -p "$prefix/stamps" "$prefix/sources" "$prefix/logs"
+src=$("$here/scripts/debian-source.sh" "$package" "$prefix/sources")
+work="$prefix/work/$package"
+rm -rf "$work"
+mkdir -p "$work"
+log="$prefix/logs/$package.log"
+echo "mingw-lib: building $package for $host (log: $log)" >&2
+# The package's own configure script, run out of its tree; packages that
+# ship none are prepared with autoreconf.
+[ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >"$log" 2>&1) || {
+  echo "mingw-lib: cannot prepare $package (autoreconf failed, see $log)" >&2; exit 1; }
+if ! (cd "$work" &&
+      CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
+      PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
+      "$src/configure" --host=$host --prefix="$prefix" --enable-static --disable-shared "$@" &&
+      make -j"$(nproc)" && make install) >>"$log" 2>&1; then
+  echo "mingw-lib: building $package failed; the last lines of $log:" >&2
+  tail -n 15 "$log" >&2
+  exit 1
+fi
+rm -rf "$work"
+echo "$recipe" >"$stamp"
