@@ -78,6 +78,26 @@ const CommandHelp kCommands[] = {
       kPluginOption},
      "Needs a display (under Wine: an X server and DISPLAY); without one it ends with exit code 1. The project is\n"
      "saved back when the window closes."},
+    {"stream", "PROJECT --server URL (--password-file FILE | --password P) [options]",
+     "plays the project live and sends it to an Icecast server, with each title as the stream's metadata",
+     {{"server", "URL", "the server and mount: http://HOST:PORT/MOUNT (port 8000 when left out); USER@ before the "
+                        "host logs in as another user than source"},
+      {"password-file", "FILE", "the source password, on the first line of FILE"},
+      {"password", "P", "the source password itself; it shows in the process list, so prefer --password-file"},
+      {"format", "mp3|ogg", "MP3 through LAME (default) or Ogg Vorbis"},
+      {"bitrate", "KBPS", "kbit/s, 32 to 320 (default 128)"},
+      {"name", "TEXT", "the stream's name, as listeners' players show it"},
+      {"description", "TEXT", "the stream's description"},
+      {"seconds", "S", "stop after S seconds (default: run until Ctrl-C)"},
+      {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
+      {"no-save", "", "leave the project as it was (by default the rotation is saved back so the next run carries on)"},
+      {"no-reconnect", "", "end when the server goes away instead of trying again"},
+      kSeedOption,
+      kPluginOption},
+     "Plays at the pace of the clock at 44100 Hz, opening the plug-in's editor in a window that is never shown:\n"
+     "the editor sends the titles (with scupd on). Prints a line per title sent. A server that cannot be reached\n"
+     "or refuses the login ends it at once with exit code 1, nothing saved. A server that goes away later is\n"
+     "tried again after 1, 2, 4 ... up to 30 s while the rotation plays on. Ctrl-C ends the stream and saves."},
     {"sound-check", "", "says whether a sound device opens (exit 0) or not (exit 1)", {}, ""},
 };
 

@@ -9,6 +9,7 @@ int runShowCommand(Arguments& args);
 int runRenderCommand(Arguments& args);
 int runDemoMediaCommand(Arguments& args);
 int runTortureCommand(Arguments& args);
+int runStreamCommand(Arguments& args);
 
 // Prints "standin-host: what" on stderr and returns code.
 int complain(int code, const std::string& what);

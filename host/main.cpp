@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     if (command == "render") return runRenderCommand(args);
     if (command == "make-demo-media") return runDemoMediaCommand(args);
     if (command == "torture") return runTortureCommand(args);
+    if (command == "stream") return runStreamCommand(args);
 #ifdef STANDIN_HAS_GUI
     if (command == "gui") {
         // The gui command sees "gui" and its own words, host-wide options taken out.

@@ -1,0 +1,229 @@
+// stream: plays a project live, paced by the clock, and sends it to an
+// Icecast server as a source, with each title the plug-in sends as the
+// stream's metadata; saves the project back at the end as render does.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "host/command_help.h"
+#include "host/commands.h"
+#include "host/file_messages.h"
+#include "host/host_services.h"
+#include "host/hosted_plugin.h"
+#include "host/play_report.h"
+#include "host/player.h"
+#include "host/stop_request.h"
+#include "host/stream/paced_sink.h"
+#include "host/stream/stream_sender.h"
+#include "host/stream/title_watch.h"
+#include "host/tracked_source.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlockFrames = 512;
+constexpr double kQueueSeconds = 4.0;  // what the encoder and the network may lag before audio is dropped
+
+struct StreamOptions {
+    std::string dll = defaultPluginPath(), project, log;
+    SenderSettings sender;
+    double seconds = 0;  // 0: until Ctrl-C
+    bool save = true, seeded = false;
+    uint32_t seed = 0;
+};
+
+bool readPasswordFile(const std::string& path, std::string* password, std::string* whyNot) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *whyNot = "cannot read the password file " + shownPath(path) + ": " + systemReason(GetLastError());
+        return false;
+    }
+    char text[4098];
+    size_t got = std::fread(text, 1, sizeof text, file);
+    std::fclose(file);
+    if (!passwordFromText(std::string(text, got), password, whyNot)) {
+        *whyNot += " (" + shownPath(path) + ")";
+        return false;
+    }
+    return true;
+}
+
+// -1 when the options are sound, else the exit code to return.
+int takeStreamOptions(Arguments& args, StreamOptions* o) {
+    std::string url, passwordFile, format = "mp3", bitrate = "128", seconds, seed;
+    args.take("plugin", &o->dll);
+    bool haveUrl = args.take("server", &url);
+    bool havePassword = args.take("password", &o->sender.password);
+    bool haveFile = args.take("password-file", &passwordFile);
+    args.take("format", &format);
+    args.take("bitrate", &bitrate);
+    args.take("name", &o->sender.name);
+    args.take("description", &o->sender.description);
+    bool timed = args.take("seconds", &seconds);
+    o->seeded = args.take("seed", &seed);
+    args.take("log", &o->log);
+    o->save = !args.takeFlag("no-save");
+    o->sender.reconnect = !args.takeFlag("no-reconnect");
+    int bad = checkWordsLeft(args, "stream", 1, "one project file");
+    if (bad >= 0) return bad;
+    std::string whyNot;
+    if (!haveUrl) return usageError("stream", "stream wants --server http://HOST:PORT/MOUNT");
+    if (!parseServerUrl(url, &o->sender.address, &whyNot)) return usageError("stream", whyNot);
+    if (havePassword == haveFile) return usageError("stream", "stream wants one of --password and --password-file");
+    if (haveFile && !readPasswordFile(passwordFile, &o->sender.password, &whyNot)) return complain(kExitFailed, whyNot);
+    if (format == "mp3") o->sender.encoder.format = StreamFormat::Mp3;
+    else if (format == "ogg") o->sender.encoder.format = StreamFormat::Ogg;
+    else return usageError("stream", "--format wants mp3 or ogg");
+    double value;
+    if (!parseWholeNumber(bitrate, 32, 320, &value))
+        return usageError("stream", "--bitrate wants a whole number of kbit/s, 32 to 320");
+    o->sender.encoder.bitrateKbps = int(value);
+    o->sender.encoder.sampleRate = int(kRate);
+    if (timed && (!parseNumber(seconds, &o->seconds) || !(o->seconds > 0) || o->seconds > 7 * 24 * 3600))
+        return usageError("stream", "--seconds wants a length in seconds, above 0 and at most a week");
+    if (o->seeded && !parseWholeNumber(seed, 0, 4294967295.0, &value))
+        return usageError("stream", "--seed wants a whole number from 0 to 4294967295");
+    o->seed = o->seeded ? uint32_t(value) : 0;
+    o->project = args.rest()[0];
+    return -1;
+}
+
+std::string stemOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The frame where the titled item started: the latest item heard whose file
+// name gives the title, else the frame at hand (scupd switched on mid-item).
+int64_t titleFrame(const Player& player, const std::string& title) {
+    std::vector<PlayedItem> items = player.playedItems();
+    for (size_t i = items.size(); i-- > 0;)
+        if (stemOf(fileNameOf(items[i].path)) == title) return items[i].startFrame;
+    return player.framesDone();
+}
+
+// What the stream says while it runs, printed on the main thread.
+struct StreamMonitor {
+    Player* player;
+    StreamSender* sender;
+    BlockQueue* queue;
+    int64_t dropsSaid = 0;
+    bool falling = false;
+
+    void printNotes() {
+        for (const SenderNote& n : sender->takeNotes()) {
+            if (n.kind == SenderNote::Title)
+                std::printf("%s\ttitle\t%s%s\n", formatClock(n.frame / kRate).c_str(), n.text.c_str(),
+                            sender->away() ? "\t(server away: sent when it is back)" : "");
+            else if (n.kind == SenderNote::Away)
+                complain(0, n.text + "; the rotation plays on and the stream tries again");
+            else if (n.kind == SenderNote::Back)
+                complain(0, "back on air " + n.text);
+            else
+                complain(0, n.text + "; --no-reconnect ends the stream");
+        }
+        std::fflush(stdout);
+    }
+
+    // Once per stretch of drops, until the queue has room again.
+    void watchDrops() {
+        int64_t drops = queue->droppedBehind();
+        if (drops > dropsSaid && !falling) {
+            complain(0, "the encoder and the network fall behind: audio is being dropped");
+            falling = true;
+        }
+        dropsSaid = drops;
+        if (falling && queue->queued() < queue->capacity() / 2) falling = false;
+    }
+};
+
+void sendNewTitles(TitleWatch* watch, Player* player, StreamSender* sender) {
+    std::vector<std::string> titles;
+    pumpTitleWatch(watch, &titles);
+    for (const std::string& t : titles) sender->addTitle(titleFrame(*player, t), ansiToUtf8(t));
+}
+
+void printSummary(const StreamOptions& o, const Player& player, const PacedQueueSink& sink, const BlockQueue& queue,
+                  const SenderCounts& c, double wall) {
+    size_t items = player.playedItems().size();
+    const EncoderSettings& e = o.sender.encoder;
+    std::printf("streamed %s of audio to %s (%s, %d kbit/s) in %.1f s: %d item(s), %lld title(s) sent\n",
+                formatClock(sink.frames() / kRate).c_str(), serverUrlText(o.sender.address).c_str(),
+                e.format == StreamFormat::Mp3 ? "mp3" : "ogg", e.bitrateKbps, wall, int(items),
+                (long long)c.titlesSent);
+    double notSent = (c.framesNotSent + queue.droppedInOutage() * kBlockFrames) / kRate;
+    std::printf("summary: %d item(s) played, %d file(s) could not be opened, %lld late block(s), %lld dropped "
+                "block(s), %lld outage(s), %.3f s not sent while the server was away\n",
+                int(items), int(unplayableFileCount()), (long long)sink.lateBlocks(), (long long)queue.droppedBehind(),
+                (long long)c.outages, notSent);
+}
+
+}  // namespace
+
+int runStreamCommand(Arguments& args) {
+    StreamOptions o;
+    int bad = takeStreamOptions(args, &o);
+    if (bad >= 0) return bad;
+
+    OpenedProject opened;
+    std::string whyNot;
+    if (!openProjectToPlay(o.project.c_str(), false, &opened, &whyNot)) return complain(kExitFailed, whyNot);
+    if (!o.log.empty() && !checkOutputPath(o.log, &whyNot)) return complain(kExitFailed, whyNot);
+    if (o.save && !checkOutputPath(opened.savePath, &whyNot))
+        return complain(kExitFailed, whyNot + " (the rotation is saved back into it; --no-save leaves it alone)");
+    if (o.seeded) fixPluginTickCount(o.seed);
+    HostedPlugin plugin;
+    if (!plugin.open(o.dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(kExitFailed, whyNot);
+
+    // The server first: when it cannot be reached nothing plays and nothing is saved.
+    BlockQueue queue(int32_t(kQueueSeconds * kRate / kBlockFrames), kBlockFrames);
+    StreamSender sender(&queue, o.sender);
+    if (!sender.open(&whyNot)) return complain(kExitFailed, whyNot);
+    std::printf("on air: %s (%s, %d kbit/s)\n", serverUrlText(o.sender.address).c_str(),
+                o.sender.encoder.format == StreamFormat::Mp3 ? "mp3" : "ogg", o.sender.encoder.bitrateKbps);
+    std::fflush(stdout);
+
+    TitleWatch watch;
+    if (!openTitleWatch(&watch, plugin.effect(), &whyNot))
+        complain(0, "warning: " + whyNot + "; streaming without titles");
+    else if (plugin.effect()->getParameter(plugin.effect(), 4) < 0.5f)
+        complain(0, "warning: scupd is off in the project, so the plug-in sends no titles");
+
+    PacedQueueSink sink(&queue, kRate);
+    PlayerSettings settings;
+    settings.sampleRate = kRate;
+    settings.blockFrames = kBlockFrames;
+    settings.totalFrames = o.seconds > 0 ? std::llround(o.seconds * kRate) : -1;
+    settings.stopNow = stopRequested;
+    Player player(plugin.effect(), &sink, settings);
+    player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
+    std::vector<uint8_t>().swap(opened.file.chunk);
+    StreamMonitor monitor{&player, &sender, &queue};
+    catchStopKeys();  // Ctrl-C ends the stream with the project saved
+    DWORD began = GetTickCount();
+    player.start();
+    sender.start();
+    player.startAudioThread();
+    while (player.serviceIdle(0)) {
+        sendNewTitles(&watch, &player, &sender);
+        monitor.printNotes();
+        monitor.watchDrops();
+        if (sender.ended()) player.stopAudioThread();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+    player.finish();
+    sendNewTitles(&watch, &player, &sender);
+    sender.stop();
+    monitor.printNotes();
+    closeTitleWatch(&watch);
+    double wall = (GetTickCount() - began) / 1000.0;
+
+    int code = sender.ended() ? kExitFailed : kExitDone;
+    std::vector<PlayedItem> items = player.playedItems();
+    if (!o.log.empty() && !writeTextFile(o.log.c_str(), playLogText(items, kRate), &whyNot))
+        code = complain(kExitFailed, whyNot);
+    if (o.save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(kExitFailed, whyNot);
+    printSummary(o, player, sink, queue, sender.counts(), wall);
+    return code;
+}

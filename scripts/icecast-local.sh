@@ -1,0 +1,88 @@
+#!/bin/bash
+# A private Icecast server for streaming tests and demos: Debian's icecast2
+# with a config of its own in DIR, listening on 127.0.0.1 only, on a free
+# port. It is stopped by its process id, so other servers on the machine
+# are never touched.
+#
+# Usage: scripts/icecast-local.sh start DIR   prints the port; DIR/password
+#                                             holds the source password
+#        scripts/icecast-local.sh stop DIR
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: icecast-local.sh start|stop DIR" >&2; exit 2; }
+dir="$2"
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+write_config() {
+  local port="$1" password="$2" owner=""
+  # Icecast will not run as root; it drops to nobody, who must write the logs.
+  [ "$(id -u)" -eq 0 ] && owner="<security><changeowner><user>nobody</user><group>nogroup</group></changeowner></security>"
+  cat >"$dir/icecast.xml" <<XML
+<icecast>
+  <location>localhost</location>
+  <admin>nobody@localhost</admin>
+  <limits><clients>20</clients><sources>4</sources><source-timeout>10</source-timeout>
+    <burst-on-connect>1</burst-on-connect><burst-size>65536</burst-size></limits>
+  <authentication>
+    <source-password>$password</source-password>
+    <admin-user>admin</admin-user><admin-password>$password</admin-password>
+  </authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s. -->
+  <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval></mount>
+  <fileserve>1</fileserve>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
+  $owner
+</icecast>
+XML
+}
+
+start() {
+  command -v icecast2 >/dev/null || { echo "icecast-local: icecast2 is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+  mkdir -p "$dir/log"
+  [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$dir/log"
+  local password port i
+  [ -s "$dir/password" ] || (umask 077; head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$dir/password")
+  password="$(cat "$dir/password")"
+  # A port found free may be taken before the server binds it: try again.
+  for i in 1 2 3 4 5; do
+    port="$(free_port)"
+    write_config "$port" "$password"
+    chmod 600 "$dir/icecast.xml"
+    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
+    echo $! >"$dir/pid"
+    echo "$port" >"$dir/port"
+    local waited
+    for waited in $(seq 50); do
+      if curl -s -o /dev/null "http://127.0.0.1:$port/status-json.xsl"; then echo "$port"; return 0; fi
+      kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop
+  done
+  echo "icecast-local: the server did not start; its output:" >&2
+  cat "$dir/icecast.out" "$dir/log/error.log" 2>/dev/null | tail -n 15 >&2
+  exit 1
+}
+
+stop() {
+  [ -f "$dir/pid" ] || return 0
+  local pid; pid="$(cat "$dir/pid")"
+  if kill "$pid" 2>/dev/null; then
+    local i
+    for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$dir/pid"
+}
+
+case "$1" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: icecast-local.sh start|stop DIR" >&2; exit 2 ;;
+esac
