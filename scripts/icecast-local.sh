@@ -16,7 +16,7 @@ free_port() {
 }
 
 write_config() {
-  local port="$1" password="$2" owner=""
+  local port="$1" password="$2" logs="$3" owner=""
   # Icecast will not run as root; it drops to nobody, who must write the logs.
   [ "$(id -u)" -eq 0 ] && owner="<security><changeowner><user>nobody</user><group>nogroup</group></changeowner></security>"
   cat >"$dir/icecast.xml" <<XML
@@ -34,7 +34,7 @@ write_config() {
   <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s. -->
   <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval></mount>
   <fileserve>1</fileserve>
-  <paths><basedir>/usr/share/icecast2</basedir><logdir>$dir/log</logdir>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>$logs</logdir>
     <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
   <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
   $owner
@@ -44,15 +44,19 @@ XML
 
 start() {
   command -v icecast2 >/dev/null || { echo "icecast-local: icecast2 is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
-  mkdir -p "$dir/log"
-  [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$dir/log"
+  mkdir -p "$dir"
+  # The logs go to a folder of their own under /tmp: after dropping to
+  # nobody the server must reach them, and DIR's parents may be private.
+  local logs; logs="$(mktemp -d /tmp/icecast-local.XXXXXX)"
+  echo "$logs" >"$dir/logdir"
+  [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$logs"
   local password port i
   [ -s "$dir/password" ] || (umask 077; head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$dir/password")
   password="$(cat "$dir/password")"
   # A port found free may be taken before the server binds it: try again.
   for i in 1 2 3 4 5; do
     port="$(free_port)"
-    write_config "$port" "$password"
+    write_config "$port" "$password" "$logs"
     chmod 600 "$dir/icecast.xml"
     icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
     echo $! >"$dir/pid"
@@ -66,7 +70,7 @@ start() {
     stop
   done
   echo "icecast-local: the server did not start; its output:" >&2
-  cat "$dir/icecast.out" "$dir/log/error.log" 2>/dev/null | tail -n 15 >&2
+  cat "$dir/icecast.out" "$logs/error.log" 2>/dev/null | tail -n 15 >&2
   exit 1
 }
 
@@ -79,6 +83,7 @@ stop() {
     kill -9 "$pid" 2>/dev/null || true
   fi
   rm -f "$dir/pid"
+  if [ -f "$dir/logdir" ]; then rm -rf "$(cat "$dir/logdir")" "$dir/logdir"; fi
 }
 
 case "$1" in

@@ -1,0 +1,54 @@
+#!/bin/bash
+# The stream end to end: a private Icecast server on the loopback, the real
+# DLL streaming a project of short tone items through standin-host under
+# Wine, and curl (not ours) recording 30 s with ICY metadata asked for;
+# stream_check.py decodes the recording with ffmpeg and checks the titles
+# against the play log. The server is stopped by its process id.
+#
+# Usage: stream_test.sh SOURCE-DIR BUILD-DIR mp3|ogg
+set -euo pipefail
+top="$1" build="$2" format="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+host="$build/standin-host.exe"
+export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
+work="$(mktemp -d)"
+stream_pid=""
+cleanup() {
+  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
+  "$top/scripts/icecast-local.sh" stop "$work/ice" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+win() { echo "Z:${1//\//\\}"; }
+run_host() { "$top/scripts/wine-run.sh" "$host" "$@"; }
+
+port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
+mount="/test.$format"
+url="http://127.0.0.1:$port$mount"
+python3 "$here/stream_check.py" media "$work/media"
+run_host new-project "$(win "$work/tones.shpj")" --normal "$(win "$work/media/normal")" \
+  --id "$(win "$work/media/ids")" --param IDint=0.5 >/dev/null
+
+run_host stream "$(win "$work/tones.shpj")" --server "$url" --password-file "$(win "$work/ice/password")" \
+  --format "$format" --seconds 40 --log "$(win "$work/play.log")" --name "stream test" >"$work/stream.out" \
+  2>"$work/stream.err" &
+stream_pid=$!
+for _ in $(seq 200); do
+  grep -q '^on air' "$work/stream.out" 2>/dev/null && break
+  kill -0 "$stream_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^on air' "$work/stream.out" || { echo "stream_test: the stream did not go on air:" >&2; cat "$work/stream.err" >&2; exit 1; }
+sleep 4  # the server has some audio to start a new listener with
+curl -s --max-time 30 -H 'Icy-MetaData: 1' -D "$work/headers" -o "$work/rec" "$url" || true
+status=0
+wait "$stream_pid" || status=$?
+stream_pid=""
+cat "$work/stream.out"
+if [ "$status" -ne 0 ]; then
+  echo "stream_test: the stream ended with exit code $status:" >&2
+  cat "$work/stream.err" >&2
+  exit 1
+fi
+grep -q ' 0 dropped block(s)' "$work/stream.out" || { echo "stream_test: the stream dropped audio" >&2; exit 1; }
+python3 "$here/stream_check.py" check "$format" "$work/rec" "$work/headers" "$work/play.log"
