@@ -6,6 +6,7 @@
 #
 # Usage: scripts/icecast-local.sh start DIR   prints the port; DIR/password
 #                                             holds the source password
+#        scripts/icecast-local.sh restart DIR on the same port, as after a crash
 #        scripts/icecast-local.sh stop DIR
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: icecast-local.sh start|stop DIR" >&2; exit 2; }
@@ -55,7 +56,7 @@ start() {
   password="$(cat "$dir/password")"
   # A port found free may be taken before the server binds it: try again.
   for i in 1 2 3 4 5; do
-    port="$(free_port)"
+    port="${same_port:-$(free_port)}"
     write_config "$port" "$password" "$logs"
     chmod 600 "$dir/icecast.xml"
     icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
@@ -86,8 +87,11 @@ stop() {
   if [ -f "$dir/logdir" ]; then rm -rf "$(cat "$dir/logdir")" "$dir/logdir"; fi
 }
 
+same_port=""
 case "$1" in
   start) start ;;
+  restart) [ -f "$dir/port" ] || { echo "icecast-local: no server was started in $dir" >&2; exit 1; }
+           same_port="$(cat "$dir/port")"; stop; start ;;
   stop) stop ;;
-  *) echo "usage: icecast-local.sh start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: icecast-local.sh start|restart|stop DIR" >&2; exit 2 ;;
 esac

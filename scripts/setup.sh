@@ -10,7 +10,9 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           # The decoders, encoders and Icecast client for the native tests and fuzzing.
           libmpg123-dev libflac-dev libvorbis-dev libopusfile-dev libopus-dev libogg-dev libmp3lame-dev libshout-dev
           # The encoders that make the demo's and the tests' compressed files.
-          lame flac vorbis-tools opus-tools)
+          lame flac vorbis-tools opus-tools
+          # The stream's peers: an Icecast server, and a client and a decoder that are not ours.
+          icecast2 curl ffmpeg)
 
 # Debian's source archive: the 32-bit builds take libraries that Debian ships
 # no MinGW build of from their source packages (scripts/debian-source.sh).
@@ -68,3 +70,8 @@ echo "setup: installing ${missing[*]}"
 $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Debian starts its own icecast2 on every interface with stock passwords;
+# the scripts start private servers on the loopback instead.
+if [[ " ${missing[*]} " == *" icecast2 "* ]] && [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now icecast2 >/dev/null 2>&1 || true
+fi

@@ -115,7 +115,7 @@ struct StreamMonitor {
         for (const SenderNote& n : sender->takeNotes()) {
             if (n.kind == SenderNote::Title)
                 std::printf("%s\ttitle\t%s%s\n", formatClock(n.frame / kRate).c_str(), n.text.c_str(),
-                            sender->away() ? "\t(server away: sent when it is back)" : "");
+                            sender->away() ? "\t(the server is away)" : "");
             else if (n.kind == SenderNote::Away)
                 complain(0, n.text + "; the rotation plays on and the stream tries again");
             else if (n.kind == SenderNote::Back)

@@ -1,5 +1,7 @@
 #include "host/stream/stream_sender.h"
 
+#include "host/stream/login_probe.h"
+
 #include <shout/shout.h>
 
 #include <algorithm>
@@ -65,8 +67,11 @@ bool StreamSender::open(std::string* whyNot) {
     return encoder_ && connect(whyNot);
 }
 
+// A fresh connection object each time: one whose open failed keeps state
+// that refuses new settings.
 bool StreamSender::connect(std::string* whyNot) {
-    if (!shout_) shout_ = shout_new();
+    if (shout_) shout_free(shout_);
+    shout_ = shout_new();
     if (!shout_ || !configure(shout_, settings_)) {
         *whyNot = "libshout refused the stream's settings" + std::string(shout_ ? ": " : "") +
                   (shout_ ? shout_get_error(shout_) : "");
@@ -74,8 +79,13 @@ bool StreamSender::connect(std::string* whyNot) {
     }
     if (shout_open(shout_) == SHOUTERR_SUCCESS) return true;
     *whyNot = "cannot stream to " + serverUrlText(settings_.address) + ": " + shoutReason(shout_);
-    if (shout_get_errno(shout_) == SHOUTERR_NOLOGIN)
-        *whyNot += " (a wrong password or user, or another source already on " + settings_.address.mount + ")";
+    if (shout_get_errno(shout_) == SHOUTERR_NOLOGIN) {
+        const char* type = settings_.encoder.format == StreamFormat::Mp3 ? "audio/mpeg" : "application/ogg";
+        std::string answer = sourceLoginAnswer(settings_.address, settings_.password, type);
+        *whyNot += answer.empty() ? " (a wrong password or user, or another source already on " +
+                                        settings_.address.mount + ")"
+                                  : ": " + answer;
+    }
     return false;
 }
 
@@ -197,7 +207,10 @@ void StreamSender::tryAgain() {
         counts_.framesNotSent += dropped;
     }
     std::string title;
-    if (dueTitle(queue_->endFrame(), &title)) currentTitle_ = title;
+    if (dueTitle(queue_->endFrame(), &title)) {
+        currentTitle_ = title;
+        note({SenderNote::Title, queue_->endFrame(), title});
+    }
     if (nowMs() < retryAt_) return;
     ++attempts_;
     std::string why;

@@ -102,3 +102,21 @@ TEST(HttpStatus, ReadsOnlyAPlainFirstLineWithinItsBound) {
 }
 
 }  // namespace
+
+#include "host/stream/login_probe.h"
+
+namespace {
+
+TEST(BasicCredentials, EncodesUserAndPasswordAsBase64) {
+    struct Case {
+        const char *user, *password, *encoded;
+    } cases[] = {
+        {"Aladdin", "open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+        {"source", "", "c291cmNlOg=="},
+        {"s", "ab", "czphYg=="},
+        {"s", "\xff\xfe", "czr//g=="},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.encoded, basicCredentials(c.user, c.password)) << c.user;
+}
+
+}  // namespace

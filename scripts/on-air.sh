@@ -1,0 +1,60 @@
+#!/bin/bash
+# Puts the demo rotation on air: builds what is missing, starts a private
+# Icecast server (Debian's icecast2, a config of its own in a temporary
+# folder, 127.0.0.1 only, a free port), prints the URL to open in a player
+# and streams the demo project to it through the real DLL under Wine, with
+# each item's title as the stream's metadata. Ctrl-C ends it; the project
+# is saved, so the next run carries the rotation on.
+#
+# usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh]
+# ON_AIR_OUT (default out/on-air) holds the media, the project and the play log.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$top"
+format=mp3 seconds=() fresh=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --ogg) format=ogg ;;
+    --seconds) [ $# -ge 2 ] || { echo "on-air: --seconds wants a number" >&2; exit 2; }; seconds=(--seconds "$2"); shift ;;
+    --fresh) fresh=1 ;;
+    *) echo "usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash scripts/setup.sh
+if [ ! -f build/win32/standin-host.exe ] || [ ! -f build/win32/sembrolinator.dll ]; then
+  echo "== building the plug-in and the stand-in host"
+  cmake --preset win32 >/dev/null
+  cmake --build build/win32 -j4 --target standin-host sembrolinator >/dev/null
+fi
+source scripts/demo-media.sh
+export WINEPREFIX="$top/build/win32/wineprefix-headless"
+scripts/wine-headless.sh start
+run() { scripts/wine-run.sh build/win32/standin-host.exe "$@"; }
+
+out="${ON_AIR_OUT:-out/on-air}"
+project="$out/demo.shpj"
+mkdir -p "$out"
+[ "$fresh" -eq 1 ] && rm -f "$project"
+if [ ! -s "$project" ]; then
+  read_demo_media < <(run make-demo-media "$out/media")
+  [ "${#normal[@]}" -gt 0 ] || { echo "on-air: no demo media made" >&2; exit 1; }
+  run new-project "$project" --normal "${normal[@]}" --id "${ids[@]}" --param IDint=1 >/dev/null
+fi
+
+server="$(mktemp -d)"
+cleanup() {
+  scripts/icecast-local.sh stop "$server" || true
+  rm -rf "$server"
+  scripts/wine-headless.sh stop
+}
+trap cleanup EXIT
+port="$(scripts/icecast-local.sh start "$server")"
+url="http://127.0.0.1:$port/demo.$format"
+echo "== on air: open $url in a player (for example: ffplay $url, mpv $url or vlc $url)"
+echo "== the titles change with each item; Ctrl-C ends the stream"
+status=0
+run stream "$project" --server "$url" --password-file "$server/password" --format "$format" \
+  --name "Sembrolinator demo" --description "the demo rotation" --log "$out/play.log" "${seconds[@]}" || status=$?
+exit "$status"
