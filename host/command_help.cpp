@@ -97,7 +97,7 @@ const CommandHelp kCommands[] = {
      "Plays at the pace of the clock at 44100 Hz, opening the plug-in's editor in a window that is never shown:\n"
      "the editor sends the titles (with scupd on). Prints a line per title sent. A server that cannot be reached\n"
      "or refuses the login ends it at once with exit code 1, nothing saved. A server that goes away later is\n"
-     "tried again after 1, 2, 4 ... up to 30 s while the rotation plays on. Ctrl-C ends the stream and saves."},
+     "tried again after 1, 1.5, 2.3 ... up to 30 s while the rotation plays on. Ctrl-C ends the stream and saves."},
     {"sound-check", "", "says whether a sound device opens (exit 0) or not (exit 1)", {}, ""},
 };
 

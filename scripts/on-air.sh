@@ -29,7 +29,8 @@ if [ ! -f build/win32/standin-host.exe ] || [ ! -f build/win32/sembrolinator.dll
   cmake --build build/win32 -j4 --target standin-host sembrolinator >/dev/null
 fi
 source scripts/demo-media.sh
-export WINEPREFIX="$top/build/win32/wineprefix-headless"
+# A prefix of its own, so the tests (which stop theirs when they end) and this never meet.
+export WINEPREFIX="$top/build/win32/wineprefix-on-air"
 scripts/wine-headless.sh start
 run() { scripts/wine-run.sh build/win32/standin-host.exe "$@"; }
 

@@ -194,7 +194,7 @@ void StreamSender::wentAway(const std::string& why) {
 }
 
 // While away: the queue is emptied as it fills, and the server is tried
-// again once its delay has passed; each failure doubles the delay.
+// again once its delay has passed; each failure makes it half as long again.
 void StreamSender::tryAgain() {
     QueuedBlock block;
     int64_t dropped = 0;
@@ -215,7 +215,7 @@ void StreamSender::tryAgain() {
     ++attempts_;
     std::string why;
     if (!connect(&why)) {
-        retryDelay_ = std::min(retryDelay_ * 2, settings_.lastRetrySeconds);
+        retryDelay_ = std::min(retryDelay_ * 1.5, settings_.lastRetrySeconds);
         retryAt_ = nowMs() + int64_t(retryDelay_ * 1000);
         return;
     }

@@ -3,8 +3,8 @@
 // the frame where its item starts. It keeps half a second of audio in hand,
 // so a title that the plug-in reports a moment after its item began still
 // lands on the item's first block. When the server goes away it keeps
-// emptying the queue (the rotation plays on) and tries again after 1, 2, 4
-// ... up to 30 seconds, unless told not to.
+// emptying the queue (the rotation plays on) and tries again after 1, 1.5,
+// 2.3 ... up to 30 seconds, unless told not to.
 #pragma once
 #include <atomic>
 #include <cstdint>

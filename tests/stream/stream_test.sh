@@ -29,10 +29,10 @@ python3 "$here/stream_check.py" media "$work/media"
 run_host new-project "$(win "$work/tones.shpj")" --normal "$(win "$work/media/normal")" \
   --id "$(win "$work/media/ids")" --param IDint=0.5 >/dev/null
 
-run_host stream "$(win "$work/tones.shpj")" --server "$url" --password-file "$(win "$work/ice/password")" \
+"$top/scripts/wine-run.sh" "$host" stream "$(win "$work/tones.shpj")" --server "$url" --password-file "$(win "$work/ice/password")" \
   --format "$format" --seconds 40 --log "$(win "$work/play.log")" --name "stream test" >"$work/stream.out" \
   2>"$work/stream.err" &
-stream_pid=$!
+stream_pid=$!  # the stand-in host itself: wine-run.sh and wine exec into it
 for _ in $(seq 200); do
   grep -q '^on air' "$work/stream.out" 2>/dev/null && break
   kill -0 "$stream_pid" 2>/dev/null || break

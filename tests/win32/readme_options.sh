@@ -10,7 +10,7 @@ missing=0
 section() { awk -v name="$1" '/^##/ { on = ($0 ~ "^### .*" name) } on' "$readme"; }
 options() { "$here/scripts/wine-run.sh" "$host" help "$1" | awk '/^Options:/ {on = 1; next} /^$/ {on = 0} on' |
   grep -o '^  --[a-z-]*' | sed 's/^  //'; }
-for command in info new-project show render gui torture; do
+for command in info new-project show render gui torture stream; do
   text="$(section "$command")"
   [ -n "$text" ] || { echo "readme_options: no README section for $command" >&2; missing=1; continue; }
   for option in $(options "$command"); do
