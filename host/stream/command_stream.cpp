@@ -49,6 +49,14 @@ bool readPasswordFile(const std::string& path, std::string* password, std::strin
     return true;
 }
 
+// They travel as header lines to the server.
+bool plainText(const std::string& text) {
+    if (text.size() > 1000) return false;
+    for (unsigned char c : text)
+        if (c < ' ' || c == 127) return false;
+    return true;
+}
+
 // -1 when the options are sound, else the exit code to return.
 int takeStreamOptions(Arguments& args, StreamOptions* o) {
     std::string url, passwordFile, format = "mp3", bitrate = "128", seconds, seed;
@@ -72,6 +80,9 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     if (!parseServerUrl(url, &o->sender.address, &whyNot)) return usageError("stream", whyNot);
     if (havePassword == haveFile) return usageError("stream", "stream wants one of --password and --password-file");
     if (haveFile && !readPasswordFile(passwordFile, &o->sender.password, &whyNot)) return complain(kExitFailed, whyNot);
+    for (const std::string* text : {&o->sender.name, &o->sender.description})
+        if (!plainText(*text))
+            return usageError("stream", "--name and --description take one line of text, no control characters");
     if (format == "mp3") o->sender.encoder.format = StreamFormat::Mp3;
     else if (format == "ogg") o->sender.encoder.format = StreamFormat::Ogg;
     else return usageError("stream", "--format wants mp3 or ogg");
