@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 struct TitleWatch {
     HWND host = nullptr;
