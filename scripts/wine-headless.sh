@@ -19,7 +19,10 @@ case "$1" in
       wineserver -w
       touch "$WINEPREFIX/.null-display"
     fi
+    # Detached from our output, as in wine-server.sh: Wine's background
+    # services would otherwise hold the caller's pipes open.
     wineserver -p </dev/null >/dev/null 2>&1 || true
+    env -u DISPLAY wine wineboot </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     wineserver -k 2>/dev/null || true
