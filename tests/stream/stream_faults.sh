@@ -1,0 +1,76 @@
+#!/bin/bash
+# The stream's faults against a private Icecast server: no server at the
+# address and a wrong password end it at once with the reason and the
+# project untouched; a server that goes away mid-stream is tried again
+# until it is back while the rotation plays on; with --no-reconnect the
+# stream ends instead.
+#
+# Usage: stream_faults.sh SOURCE-DIR BUILD-DIR
+set -euo pipefail
+top="$1" build="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+host="$build/standin-host.exe"
+export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
+work="$(mktemp -d)"
+stream_pid=""
+cleanup() {
+  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
+  "$top/scripts/icecast-local.sh" stop "$work/ice" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "stream_faults: $*" >&2; exit 1; }
+host_run() { "$top/scripts/wine-run.sh" "$host" "$@"; }
+project="$work/tones.shpj"
+python3 "$here/stream_check.py" media "$work/media"
+host_run new-project "$project" --normal "$work/media/normal" --id "$work/media/ids" >/dev/null
+before="$(sha256sum <"$project")"
+port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
+url="http://127.0.0.1:$port/faults.mp3"
+
+# Refused at the start: exit 1, the reason, nothing saved.
+closed="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+echo not-this-one-9f3k >"$work/wrong.pw"
+while IFS='|' read -r server password says; do
+  status=0
+  host_run stream "$project" --server "$server" --password-file "$password" --seconds 5 >"$work/out" 2>"$work/err" ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "$server: exit code $status, wanted 1"
+  grep -q -- "$says" "$work/err" || fail "$server: the message does not say '$says': $(cat "$work/err")"
+  ! grep -q 9f3k "$work/err" || fail "the message shows the password: $(cat "$work/err")"
+  [ "$(sha256sum <"$project")" = "$before" ] || fail "$server: the project was saved over"
+done <<EOF2
+http://127.0.0.1:$closed/faults.mp3|$work/ice/password|no server answers there
+$url|$work/wrong.pw|HTTP/1.0 401
+EOF2
+
+# The server goes away for a few seconds and comes back on the same port.
+"$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 16 \
+  --no-save >"$work/out" 2>"$work/err" &
+stream_pid=$!  # the stand-in host itself: wine-run.sh and wine exec into it
+sleep 6
+"$top/scripts/icecast-local.sh" stop "$work/ice"
+sleep 3
+"$top/scripts/icecast-local.sh" restart "$work/ice" >/dev/null
+status=0
+wait "$stream_pid" || status=$?
+stream_pid=""
+[ "$status" -eq 0 ] || fail "the stream across an outage ended with $status: $(cat "$work/err")"
+[ "$(grep -c 'the server went away' "$work/err")" -eq 1 ] || fail "the outage was not told once: $(cat "$work/err")"
+grep -q 'back on air' "$work/err" || fail "the stream did not come back: $(cat "$work/err")"
+grep -q '^streamed 00:16.000' "$work/out" || fail "the rotation did not play on: $(cat "$work/out")"
+grep -q ' 1 outage(s)' "$work/out" || fail "the summary does not count the outage: $(cat "$work/out")"
+
+# With --no-reconnect the stream ends when the server goes away, and saves.
+"$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 30 \
+  --no-reconnect >"$work/out" 2>"$work/err" &
+stream_pid=$!
+sleep 5
+"$top/scripts/icecast-local.sh" stop "$work/ice"
+status=0
+wait "$stream_pid" || status=$?
+stream_pid=""
+[ "$status" -eq 1 ] || fail "--no-reconnect: exit code $status, wanted 1"
+grep -q -- '--no-reconnect ends the stream' "$work/err" || fail "--no-reconnect: $(cat "$work/err")"
+[ "$(sha256sum <"$project")" != "$before" ] || fail "--no-reconnect: the rotation was not saved"
+echo "stream_faults: refusals, an outage and --no-reconnect as they should be"
