@@ -2,8 +2,8 @@
 # The stream's faults against a private Icecast server: no server at the
 # address and a wrong password end it at once with the reason and the
 # project untouched; a server that goes away mid-stream is tried again
-# until it is back while the rotation plays on; with --no-reconnect the
-# stream ends instead.
+# until it is back while the rotation plays on; one that stops reading costs
+# dropped audio, never a late block; with --no-reconnect the stream ends.
 #
 # Usage: stream_faults.sh SOURCE-DIR BUILD-DIR
 set -euo pipefail
@@ -61,6 +61,23 @@ grep -q 'back on air' "$work/err" || fail "the stream did not come back: $(cat "
 grep -q '^streamed 00:16.000' "$work/out" || fail "the rotation did not play on: $(cat "$work/out")"
 grep -q ' 1 outage(s)' "$work/out" || fail "the summary does not count the outage: $(cat "$work/out")"
 
+# A server that stops reading: the network thread waits, the queue fills
+# and drops audio, and the audio thread is never late for it.
+"$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 22 \
+  --bitrate 320 --no-save >"$work/out" 2>"$work/err" &
+stream_pid=$!
+sleep 4
+kill -STOP "$(cat "$work/ice/pid")"
+sleep 14
+kill -CONT "$(cat "$work/ice/pid")"
+status=0
+wait "$stream_pid" || status=$?
+stream_pid=""
+[ "$status" -eq 0 ] || fail "a stalled server: exit code $status: $(cat "$work/err")"
+[ "$(grep -c 'fall behind' "$work/err")" -eq 1 ] || fail "a stalled server was not told once: $(cat "$work/err")"
+grep -Eq ' 0 late block\(s\), [1-9][0-9]* dropped block\(s\)' "$work/out" ||
+  fail "a stalled server: wanted dropped blocks and none late: $(cat "$work/out")"
+
 # With --no-reconnect the stream ends when the server goes away, and saves.
 "$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 30 \
   --no-reconnect >"$work/out" 2>"$work/err" &
@@ -73,4 +90,4 @@ stream_pid=""
 [ "$status" -eq 1 ] || fail "--no-reconnect: exit code $status, wanted 1"
 grep -q -- '--no-reconnect ends the stream' "$work/err" || fail "--no-reconnect: $(cat "$work/err")"
 [ "$(sha256sum <"$project")" != "$before" ] || fail "--no-reconnect: the rotation was not saved"
-echo "stream_faults: refusals, an outage and --no-reconnect as they should be"
+echo "stream_faults: refusals, an outage, a stalled server and --no-reconnect as they should be"
