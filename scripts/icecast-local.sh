@@ -59,7 +59,10 @@ start() {
     port="${same_port:-$(free_port)}"
     write_config "$port" "$password" "$logs"
     chmod 600 "$dir/icecast.xml"
-    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
+    # A session of its own: Ctrl-C in the terminal ends the stream first,
+    # and the server only when the script stops it. setsid runs it in place
+    # here (a background job leads no group), so $! is the server's id.
+    setsid icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 </dev/null &
     echo $! >"$dir/pid"
     echo "$port" >"$dir/port"
     local waited

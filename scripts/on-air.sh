@@ -23,11 +23,9 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/setup.sh
-if [ ! -f build/win32/standin-host.exe ] || [ ! -f build/win32/sembrolinator.dll ]; then
-  echo "== building the plug-in and the stand-in host"
-  cmake --preset win32 >/dev/null
-  cmake --build build/win32 -j4 --target standin-host sembrolinator >/dev/null
-fi
+echo "== building the plug-in and the stand-in host"
+cmake --preset win32 >/dev/null
+cmake --build build/win32 -j4 --target standin-host sembrolinator >/dev/null
 source scripts/demo-media.sh
 # A prefix of its own, so the tests (which stop theirs when they end) and this never meet.
 export WINEPREFIX="$top/build/win32/wineprefix-on-air"
