@@ -85,7 +85,7 @@ const CommandHelp kCommands[] = {
       {"password-file", "FILE", "the source password, on the first line of FILE"},
       {"password", "P", "the source password itself; it shows in the process list, so prefer --password-file"},
       {"format", "mp3|ogg", "MP3 through LAME (default) or Ogg Vorbis"},
-      {"bitrate", "KBPS", "kbit/s, 32 to 320 (default 128)"},
+      {"bitrate", "KBPS", "kbit/s, 32 to 320 (default 128); Ogg Vorbis takes 45 and up"},
       {"name", "TEXT", "the stream's name, as listeners' players show it"},
       {"description", "TEXT", "the stream's description"},
       {"seconds", "S", "stop after S seconds (default: run until Ctrl-C)"},
