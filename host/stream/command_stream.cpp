@@ -216,12 +216,12 @@ int runStreamCommand(Arguments& args) {
     player.start();
     sender.start();
     player.startAudioThread();
-    while (player.serviceIdle(0)) {
+    // Idle is due every 10 ms of audio, so waiting for it is the loop's pace.
+    while (player.serviceIdle(10)) {
         sendNewTitles(&watch, &player, &sender);
         monitor.printNotes();
         monitor.watchDrops();
         if (sender.ended()) player.stopAudioThread();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
     }
     player.finish();
     sendNewTitles(&watch, &player, &sender);

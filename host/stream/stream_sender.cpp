@@ -242,7 +242,7 @@ void StreamSender::run() {
         QueuedBlock block;
         if (!queue_->front(&block) || (!stopping && block.startFrame + block.frames + hold > queue_->endFrame())) {
             if (stopping) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // less than a block
             continue;
         }
         bool sent = sendBlock(block);
