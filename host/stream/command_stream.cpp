@@ -23,6 +23,7 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlockFrames = 512;
+constexpr int32_t kScupdParam = 4;  // "send each new title to the host's stream-source window"
 constexpr double kQueueSeconds = 4.0;  // what the encoder and the network may lag before audio is dropped
 
 struct StreamOptions {
@@ -116,7 +117,6 @@ int64_t titleFrame(const Player& player, const std::string& title) {
 
 // What the stream says while it runs, printed on the main thread.
 struct StreamMonitor {
-    Player* player;
     StreamSender* sender;
     BlockQueue* queue;
     int64_t dropsSaid = 0;
@@ -198,7 +198,7 @@ int runStreamCommand(Arguments& args) {
     TitleWatch watch;
     if (!openTitleWatch(&watch, plugin.effect(), &whyNot))
         complain(0, "warning: " + whyNot + "; streaming without titles");
-    else if (plugin.effect()->getParameter(plugin.effect(), 4) < 0.5f)
+    else if (plugin.effect()->getParameter(plugin.effect(), kScupdParam) < 0.5f)
         complain(0, "warning: scupd is off in the project, so the plug-in sends no titles");
 
     PacedQueueSink sink(&queue, kRate);
@@ -210,7 +210,7 @@ int runStreamCommand(Arguments& args) {
     Player player(plugin.effect(), &sink, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);
-    StreamMonitor monitor{&player, &sender, &queue};
+    StreamMonitor monitor{&sender, &queue};
     catchStopKeys();  // Ctrl-C ends the stream with the project saved
     DWORD began = GetTickCount();
     player.start();
