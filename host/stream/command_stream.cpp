@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "abi/param_table.h"
 #include "host/command_help.h"
 #include "host/commands.h"
 #include "host/file_messages.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlockFrames = 512;
-constexpr int32_t kScupdParam = 4;  // "send each new title to the host's stream-source window"
 constexpr double kQueueSeconds = 4.0;  // what the encoder and the network may lag before audio is dropped
 
 struct StreamOptions {
@@ -198,7 +198,7 @@ int runStreamCommand(Arguments& args) {
     TitleWatch watch;
     if (!openTitleWatch(&watch, plugin.effect(), &whyNot))
         complain(0, "warning: " + whyNot + "; streaming without titles");
-    else if (plugin.effect()->getParameter(plugin.effect(), kScupdParam) < 0.5f)
+    else if (plugin.effect()->getParameter(plugin.effect(), kParamStreamTitles) < 0.5f)
         complain(0, "warning: scupd is off in the project, so the plug-in sends no titles");
 
     PacedQueueSink sink(&queue, kRate);
