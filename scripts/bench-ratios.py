@@ -22,7 +22,7 @@ REFERENCES = {
     "BM_SourceThenConvert": ["BM_ConvertFloor"],
     "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
-RENDER_COUNTERS = ["vs_floor", "own_vs_floor", "in_source_share", "render_convert_vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
+RENDER_COUNTERS = ["vs_floor", "vs_own_source_and_floor", "own_vs_floor", "in_source_share", "render_convert_vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
 
 
 def load(streams):
