@@ -13,6 +13,14 @@ from collections import defaultdict
 # case -> the references measured beside it, in the same run
 REFERENCES = {
     "BM_FilterTwoWords": ["BM_FilterReferenceScan"],
+    "BM_SortByFileName": ["BM_SortReferenceCompares"],
+    "BM_SortByPath": ["BM_SortReferenceCompares"],
+    "BM_Shuffle": ["BM_EntriesReferenceScrambledRead"],
+    "BM_Remove": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_Prolong": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_PlayNext": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_SetTypeBothWays": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_CarrySelection": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
     "BM_ChunkBuild": ["BM_ChunkReferenceMemcpy"],
     "BM_ChunkLoad": ["BM_ChunkReferenceMemcpy"],
     "BM_QueueAppend": ["BM_QueueReferenceVector"],
