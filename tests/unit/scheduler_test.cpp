@@ -152,6 +152,20 @@ TEST_F(Scheduler, IdQueueHoldingOnlyThePlayingItemFallsBackToNormal) {
     EXPECT_EQ(inst->pendingQueue.load(), 0);
 }
 
+// With nothing to prepare in the normal queue (its only item is playing),
+// an ID still waits for its interval; only files that fail give way.
+TEST_F(Scheduler, ANormalQueueWithNothingToPrepareDoesNotBringAnIdEarly) {
+    media("n1", 1, 4000);
+    media("id1", 100, 4000);
+    inst->currentSource = new FakeSource(1, 4000, 1000);
+    inst->currentQueue = 0;
+    inst->nearEnd = 1;
+    inst->secondsSinceId = 10;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), -1);
+    EXPECT_EQ(fakeMedia.openAttempts, 0);
+}
+
 TEST_F(Scheduler, ASingleItemRepeatsAfterItIsPutBack) {
     media("n1", 1, 300);
     EXPECT_EQ(play(10), (std::vector<int>{1, 1, 1}));
@@ -246,8 +260,8 @@ TEST_F(Scheduler, UnopenableItemsInTheDueQueueLetTheOtherQueuePlay) {
             mostFailedInAStep = std::max(mostFailedInAStep, fakeMedia.openAttempts - fakeMedia.opened - failedBefore);
         }
         SCOPED_TRACE("unopenable " + std::to_string(c.unopenable) + " in queue " + std::to_string(c.badQueue));
-        ASSERT_EQ(starts.size(), 40u);
-        for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(starts[i], good + int(i % 2)) << i;
+        EXPECT_EQ(starts.size(), 40u);
+        for (size_t i = 0; i < starts.size() && i < 40; ++i) EXPECT_EQ(starts[i], good + int(i % 2)) << i;
         EXPECT_EQ(mostFailedInAStep, std::min(c.unopenable, 32));
         EXPECT_EQ(silentFrames, 0);
         EXPECT_EQ(count(&inst->queues[c.badQueue]), c.unopenable);
