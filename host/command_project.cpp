@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "host/commands.h"
 #include "host/file_messages.h"
@@ -11,6 +12,7 @@
 #include "host/item_list.h"
 #include "host/media/demo_media.h"
 #include "host/media/wav_source.h"
+#include "host/utf8_text.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ int runNewProjectCommand(Arguments& args) {
         for (const std::string& word : words[q])
             if (!addItems(word, q, &items, &whyNot)) return complain(1, whyNot);
     for (const std::string& warning : items.warnings) std::fprintf(stderr, "standin-host: warning: %s\n", warning.c_str());
+    for (const std::string& warning : items.unnamed) printUtf8(stderr, "standin-host: warning: " + warning + "\n");
     if (items.queues[0].empty() && items.queues[1].empty() && !allowEmpty)
         return usageError("new-project", "new-project: no items to put in the project (name media files, folders or "
                                          "playlists after --normal or --id, or give --empty for a project without items)");
@@ -126,10 +129,11 @@ int runNewProjectCommand(Arguments& args) {
     for (int32_t i = 0; i < e->numParams; ++i) state.params.push_back(e->getParameter(e, i));  // its defaults
     for (const auto& setting : chosen)
         if (setting.first < int32_t(state.params.size())) state.params[size_t(setting.first)] = setting.second;
+    std::unordered_set<std::string> checked;  // a station's list names the same files many times
     for (int q = 0; q < 2; ++q) {
         for (const std::string& path : items.queues[q]) {
             state.queues[q].push_back(path);
-            checkPlayable(path);
+            if (checked.insert(path).second) checkPlayable(path);
         }
     }
 
