@@ -131,11 +131,11 @@ int runNewProjectCommand(Arguments& args) {
         if (setting.first < int32_t(state.params.size())) state.params[size_t(setting.first)] = setting.second;
     std::unordered_set<std::string> checked;  // a station's list names the same files many times
     for (int q = 0; q < 2; ++q) {
-        for (const std::string& path : items.queues[q]) {
-            state.queues[q].push_back(path);
+        for (const std::string& path : items.queues[q])
             if (checked.insert(path).second) checkPlayable(path);
-        }
+        state.queues[q] = std::move(items.queues[q]);
     }
+    checked = {};
 
     // The plug-in takes the items through its chunk, as from a saved project,
     // and the project keeps its own answer.
