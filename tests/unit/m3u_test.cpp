@@ -164,8 +164,10 @@ TEST_F(M3u, FileUrisAreDecodedToPaths) {
 
 TEST_F(M3u, AFileUriThatExistsIsStoredAsItsFullPath) {
     writeBytes(dir / "A B.mp3", "");
-    writeBytes(dir / "lists.m3u8", "\xEF\xBB\xBF");
-    std::string uri = "file://" + dir.string() + "/A%20B.mp3";
+    std::string path = dir.string();  // "/tmp/x", or C:\x under Windows: "file:///C:/x"
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::string uri = "file://" + std::string(path[0] == '/' ? "" : "/") + path + "/A%20B.mp3";
     readText("#EXTM3U\n" + uri + "\n");
     EXPECT_EQ(queueTexts(inst, 0), Texts{file("A B.mp3")});
 }

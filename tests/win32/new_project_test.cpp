@@ -159,12 +159,16 @@ TEST(NewProject, PlaylistsAsPlayersWriteThemGiveThePluginsItems) {
 TEST(NewProject, NamesTheCodePageCannotHoldAreLeftOutWithOneMessage) {
     if (GetACP() != 1252) GTEST_SKIP() << "the names are chosen for code page 1252";
     std::string folder = freshFolder("np-unnamed");
+    std::wstring wide = widened(folder);
+    // An earlier run's names, which the tests' ANSI clean-up cannot name.
+    for (const wchar_t* name : {L"\\\u65e5\u672c.wav", L"\\\u266b\\inner.wav", L"\\\u65e5.txt"}) DeleteFileW((wide + name).c_str());
+    RemoveDirectoryW((wide + L"\\\u266b").c_str());
     std::string ok = folder + "\\ok.wav";
     ASSERT_TRUE(writeTaggedItem(ok, 1, 100, 44100));
-    ASSERT_TRUE(writeWideNamed(widened(folder) + L"\\\u65e5\u672c.wav"));
-    ASSERT_TRUE(CreateDirectoryW((widened(folder) + L"\\\u266b").c_str(), nullptr));
-    ASSERT_TRUE(writeWideNamed(widened(folder) + L"\\\u266b\\inner.wav"));
-    ASSERT_TRUE(writeWideNamed(widened(folder) + L"\\\u65e5.txt"));  // no media: no message
+    ASSERT_TRUE(writeWideNamed(wide + L"\\\u65e5\u672c.wav"));
+    ASSERT_TRUE(CreateDirectoryW((wide + L"\\\u266b").c_str(), nullptr));
+    ASSERT_TRUE(writeWideNamed(wide + L"\\\u266b\\inner.wav"));
+    ASSERT_TRUE(writeWideNamed(wide + L"\\\u65e5.txt"));  // no media: no message
     std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.wav", note = "\xE2\x99\xAB";
     const std::string reason = " cannot be named in the code page 1252 that the plug-in uses: rename it";
 
