@@ -242,6 +242,19 @@ TEST(M3uLines, EntriesTheCodePageCannotHoldCanBeTakenApart) {
     EXPECT_EQ(taken.unnamed, (Texts{"1C\xE6\x97\xA5.wav", "1C:/\xE2\x99\xAB.wav", "1C\xEF\xBF\xBD.wav"}));
 }
 
+// A playlist named for the ID queue starts there; its tags still move it.
+TEST(M3uLines, TheFirstCategoryHoldsUntilATag) {
+    const char bytes[] = "a\n#SEMBROLINAT_CAT=0\nb\n#SEMBROLINAT_CAT=1\nc\n";
+    MemoryLines lines = {bytes, sizeof bytes - 1};
+    Taken taken;
+    PlaylistInput input = {nullptr, nullptr, startsWithC, nullptr, readMemoryBytes, &lines};
+    input.take = takeInto;
+    input.takeCtx = &taken;
+    input.firstCategory = 1;
+    readPlaylistEntries(&input, "");
+    EXPECT_EQ(taken.entries, (std::vector<std::pair<std::string, bool>>{{"1a", false}, {"0b", false}, {"1c", false}}));
+}
+
 // A best-fit conversion would turn the full-width A into "A" and so into
 // the path of the file beside the playlist.
 TEST_F(M3u, AnEntryTheCodePageCannotHoldNeverNamesAnotherFile) {
