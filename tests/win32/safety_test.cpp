@@ -1,7 +1,8 @@
 // What the console program refuses so that nothing is lost: outputs that
 // are the same file as another output, the project or one of its media
 // files; numbers that are not plain; options given twice. What it says on a
-// full disk, and that every command's output is UTF-8.
+// full disk, that every command's output is UTF-8, and what its summary
+// counts as silence.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,40 @@ TEST(Utf8, EveryCommandPrintsUtf8) {
         EXPECT_TRUE(validUtf8(r.output)) << r.output;
         EXPECT_TRUE(contains(r.output, c.says)) << "missing \"" << c.says << "\" in\n" << r.output;
     }
+}
+
+// A tone that crosses zero every 50 frames, with one run of exactly 10 ms of
+// zeros and one of 9 ms: only the first is silence anyone hears, and it is
+// inside the media.
+TEST(Silence, OnlyRunsOfTenMillisecondsCount) {
+    std::string folder = freshFolder("silence-runs");
+    std::string item = folder + "\\tone.wav", project = folder + "\\p.shpj";
+    const int64_t frames = 44100;
+    std::vector<double> samples(size_t(frames) * 2);
+    for (int64_t i = 0; i < frames; ++i) {
+        double v = (i % 100 < 50 ? 1 : -1) * (i % 50) / 100.0;  // 0 at every 50th frame
+        if ((i >= 10000 && i < 10441) || (i >= 30000 && i < 30397)) v = 0;
+        samples[size_t(2 * i)] = v;
+        samples[size_t(2 * i + 1)] = v;
+    }
+    WavLayout layout;
+    layout.isFloat = true;
+    layout.bits = 32;
+    ASSERT_TRUE(writeWavFile(item.c_str(), layout, samples.data(), frames, nullptr));
+    ASSERT_EQ(host({"new-project", project, "--normal", item}).exitCode, 0);
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "1", "--deterministic", "--no-save"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "0.010 s of silence (1 run(s) of 10 ms or more: 0.010 s inside the media, 0.000 s "
+                                   "between items)"))
+        << r.output;
+
+    ChildResult none = host({"new-project", project, "--normal", folder + "\\gone.wav"});
+    ASSERT_EQ(none.exitCode, 0) << none.output;
+    ChildResult quiet = host({"render", project, folder + "\\out.wav", "--seconds", "1.5", "--no-save"});
+    EXPECT_EQ(quiet.exitCode, 4) << quiet.output;
+    EXPECT_TRUE(contains(quiet.output, "1.500 s of silence (1 run(s) of 10 ms or more: 0.000 s inside the media, 1.500 s "
+                                       "between items)"))
+        << quiet.output;
 }
 
 }  // namespace
