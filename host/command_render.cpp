@@ -5,7 +5,6 @@
 
 #include <io.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,72 +19,12 @@
 #include "host/play_report.h"
 #include "host/player.h"
 #include "host/render_progress.h"
+#include "host/silence_count.h"
 #include "host/stop_request.h"
 #include "host/text_out.h"
 #include "host/wav_out.h"
 
 namespace {
-
-// Passes the blocks on, counts the frames that are silent on both sides,
-// and notes each run of silence of at least kMinSilenceSeconds; a lone zero
-// sample (a waveform crossing zero) is not silence anyone hears.
-constexpr double kMinSilenceSeconds = 0.010;
-
-struct SilenceRun {
-    int64_t start, end;
-};
-
-class SilenceCounter final : public BlockSink {
-public:
-    SilenceCounter(BlockSink* next, double rate) : next_(next), minFrames_(std::max<int64_t>(1, std::llround(kMinSilenceSeconds * rate))) {}
-    bool writeBlock(const float* left, const float* right, int32_t frames) override {
-        for (int32_t i = 0; i < frames; ++i, ++frame_) {
-            if (left[i] == 0.0f && right[i] == 0.0f) {
-                ++silent_;
-                if (runStart_ < 0) runStart_ = frame_;
-            } else {
-                endRun();
-            }
-        }
-        return next_->writeBlock(left, right, frames);
-    }
-    // After the last block: the run still open ends there.
-    void endRun() {
-        if (runStart_ >= 0 && frame_ - runStart_ >= minFrames_) runs_.push_back({runStart_, frame_});
-        runStart_ = -1;
-    }
-    int64_t silentFrames() const { return silent_; }
-    const std::vector<SilenceRun>& runs() const { return runs_; }
-
-private:
-    BlockSink* next_;
-    int64_t minFrames_;
-    // written on the audio thread, read after it has ended
-    int64_t silent_ = 0, frame_ = 0, runStart_ = -1;
-    std::vector<SilenceRun> runs_;
-};
-
-struct SilenceSplit {
-    int64_t insideMedia = 0, betweenItems = 0;
-};
-
-// Which frames of the runs an item was playing (silence in the media
-// itself) and which no item covered (a gap the host or the plug-in made).
-// Both lists are in frame order.
-SilenceSplit splitSilence(const std::vector<SilenceRun>& runs, const std::vector<PlayedItem>& items) {
-    SilenceSplit split;
-    size_t first = 0;
-    for (const SilenceRun& run : runs) {
-        while (first < items.size() && items[first].endFrame <= run.start) ++first;
-        int64_t covered = 0;
-        for (size_t i = first; i < items.size() && items[i].startFrame < run.end; ++i)
-            covered += std::max<int64_t>(0, std::min(run.end, items[i].endFrame) - std::max(run.start, items[i].startFrame));
-        covered = std::min(covered, run.end - run.start);
-        split.insideMedia += covered;
-        split.betweenItems += run.end - run.start - covered;
-    }
-    return split;
-}
 
 // Prints each item once its queue is known and adds it to the play log, and
 // shows the progress on stderr: a bar on a terminal, a line at every tenth

@@ -9,6 +9,7 @@
 
 #include "host/media/wav_writer.h"
 #include "host/project.h"
+#include "host/silence_count.h"
 #include "host/wav_out.h"
 #include "tests/win32/host_test_support.h"
 
@@ -313,6 +314,35 @@ TEST(Silence, OnlyRunsOfTenMillisecondsCount) {
     EXPECT_TRUE(contains(quiet.output, "1.500 s of silence (1 run(s) of 10 ms or more: 0.000 s inside the media, 1.500 s "
                                        "between items)"))
         << quiet.output;
+}
+
+// Runs against the items heard: a run inside one item, one across a gap
+// between two items, one before the first and after the last.
+TEST(Silence, RunsAreSplitBetweenTheMediaAndTheGaps) {
+    auto heard = [](int64_t start, int64_t end) {
+        PlayedItem item;
+        item.startFrame = start;
+        item.endFrame = end;
+        return item;
+    };
+    const std::vector<PlayedItem> items = {heard(100, 1000), heard(1200, 2000)};
+    struct Case {
+        const char* name;
+        std::vector<SilenceRun> runs;
+        int64_t inside, between;
+    } cases[] = {
+        {"inside one item", {{200, 400}}, 200, 0},
+        {"across the gap", {{900, 1300}}, 200, 200},
+        {"before the first and after the last", {{0, 150}, {1900, 2500}}, 150, 600},
+        {"no runs", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SilenceSplit split = splitSilence(c.runs, items);
+        EXPECT_EQ(split.insideMedia, c.inside) << c.name;
+        EXPECT_EQ(split.betweenItems, c.between) << c.name;
+    }
+    SilenceSplit none = splitSilence({{0, 500}}, {});
+    EXPECT_EQ(none.betweenItems, 500);
 }
 
 }  // namespace
