@@ -89,6 +89,23 @@ void printQueues(const PluginState& state) {
     }
 }
 
+// The project written over one of its own media files, or over a playlist
+// or item named on the command line: empty when it is none of them.
+std::string projectClash(const std::string& projectPath, const std::vector<std::string> (&words)[2], const ItemList& items) {
+    const std::vector<RoleFile> output = {{projectPath, "the project"}};
+    MediaClashCheck clashes(output);
+    for (int q = 0; q < 2; ++q) {
+        for (const std::string& path : items.queues[q]) {
+            std::string clash = clashes.clashWith(path);
+            if (!clash.empty()) return clash;
+        }
+    }
+    std::vector<RoleFile> named;  // a playlist read is lost as surely as a media file
+    for (int q = 0; q < 2; ++q)
+        for (const std::string& word : words[q]) named.push_back({word, "the item"});
+    return outputClash(output, named);
+}
+
 }  // namespace
 
 int runNewProjectCommand(Arguments& args) {
@@ -122,13 +139,8 @@ int runNewProjectCommand(Arguments& args) {
     if (items.queues[0].empty() && items.queues[1].empty() && !allowEmpty)
         return usageError("new-project", "new-project: no items to put in the project (name media files, folders or "
                                          "playlists after --normal or --id, or give --empty for a project without items)");
-    MediaClashCheck clashes({{projectPath, "the project"}});
-    for (int q = 0; q < 2; ++q) {
-        for (const std::string& path : items.queues[q]) {
-            std::string clash = clashes.clashWith(path);
-            if (!clash.empty()) return complain(kExitUsage, "new-project: " + clash + "; nothing was written");
-        }
-    }
+    std::string clash = projectClash(projectPath, words, items);
+    if (!clash.empty()) return complain(kExitUsage, "new-project: " + clash + "; nothing was written");
     if (!checkOutputPath(projectPath, &whyNot)) return complain(1, whyNot);
 
     HostedPlugin plugin;

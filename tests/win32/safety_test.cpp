@@ -97,6 +97,16 @@ TEST(Safety, AnOutputThatIsAnotherFileIsRefused) {
     EXPECT_EQ(made.exitCode, 2) << made.output;
     EXPECT_TRUE(contains(made.output, "the project " + a + " and the media file " + a + " are the same file")) << made.output;
     EXPECT_TRUE(fileText(a) == mediaBytes) << "the media file was written";
+    std::string list = folder + "\\list.m3u";
+    {
+        FILE* f = std::fopen(list.c_str(), "wb");
+        ASSERT_TRUE(f && std::fputs("a.wav\r\n", f) >= 0 && std::fclose(f) == 0);
+    }
+    ChildResult overList = host({"new-project", list, "--normal", list});
+    EXPECT_EQ(overList.exitCode, 2) << overList.output;
+    EXPECT_TRUE(contains(overList.output, "the project " + list + " and the item " + list + " are the same file"))
+        << overList.output;
+    EXPECT_EQ(fileText(list), "a.wav\r\n");
 }
 
 // The test system's /dev/full: every write fails with ENOSPC, which is
