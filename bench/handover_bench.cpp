@@ -4,7 +4,7 @@
 // object goes through the Wine server; the others wait on an address.
 //
 // Prints the median of five runs per way of waiting, in microseconds per
-// hand-over, and the context switches of the process per hand-over.
+// hand-over, and the context switches of both threads per hand-over.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRounds = 20000;
+constexpr int kRounds = 5000;
 
 struct Turn {
     volatile LONG owner = 0;  // 0 or 1: whose turn it is
@@ -98,9 +98,10 @@ struct AddressWay {
     }
 };
 
-int64_t contextSwitches() {
-    // Wine keeps the Linux process's counts in /proc; both kinds count.
-    FILE* f = std::fopen("/proc/self/status", "r");
+// The calling thread's context switches, voluntary and not, as Linux counts
+// them (Wine shows /proc as part of drive Z:); -1 elsewhere.
+int64_t threadContextSwitches() {
+    FILE* f = std::fopen("Z:\\proc\\thread-self\\status", "r");
     if (!f) return -1;
     char line[256];
     int64_t total = 0;
@@ -119,26 +120,29 @@ struct Result {
     double switches;
 };
 
+// Both threads count their own switches over their rounds.
 template <typename Way>
 Result runOnce() {
     Way way;
-    int64_t before = contextSwitches();
+    std::atomic<int64_t> otherSwitches{0};
     auto began = std::chrono::steady_clock::now();
     std::thread other([&] {
+        int64_t before = threadContextSwitches();
         for (int i = 0; i < kRounds; ++i) {
             way.waitFor(1);
             way.pass(0);
         }
+        otherSwitches = threadContextSwitches() - before;
     });
+    int64_t before = threadContextSwitches();
     for (int i = 0; i < kRounds; ++i) {
         way.pass(1);
         way.waitFor(0);
     }
+    int64_t mine = threadContextSwitches() - before;
     other.join();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
-    int64_t after = contextSwitches();
-    double switches = before >= 0 && after >= 0 ? double(after - before) / (2.0 * kRounds) : -1;
-    return {us / (2.0 * kRounds), switches};
+    return {us / (2.0 * kRounds), double(mine + otherSwitches) / (2.0 * kRounds)};
 }
 
 template <typename Way>
