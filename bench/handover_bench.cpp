@@ -4,7 +4,7 @@
 // object goes through the Wine server; the others wait on an address.
 //
 // Prints the median of five runs per way of waiting, in microseconds per
-// hand-over, and the context switches of both threads per hand-over.
+// hand-over (scripts/bench-handover.sh adds the context switches).
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,7 +21,8 @@
 
 namespace {
 
-constexpr int kRounds = 5000;
+constexpr int kRounds = 5000;  // each a hand-over there and one back
+constexpr int kRuns = 5;
 
 struct Turn {
     volatile LONG owner = 0;  // 0 or 1: whose turn it is
@@ -98,69 +100,44 @@ struct AddressWay {
     }
 };
 
-// The calling thread's context switches, voluntary and not, as Linux counts
-// them (Wine shows /proc as part of drive Z:); -1 elsewhere.
-int64_t threadContextSwitches() {
-    FILE* f = std::fopen("Z:\\proc\\thread-self\\status", "r");
-    if (!f) return -1;
-    char line[256];
-    int64_t total = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        long long n;
-        if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
-            std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
-            total += n;
-    }
-    std::fclose(f);
-    return total;
-}
-
-struct Result {
-    double microseconds;
-    double switches;
-};
-
-// Both threads count their own switches over their rounds.
 template <typename Way>
-Result runOnce() {
+double microsecondsPerHandOver() {
     Way way;
-    std::atomic<int64_t> otherSwitches{0};
     auto began = std::chrono::steady_clock::now();
     std::thread other([&] {
-        int64_t before = threadContextSwitches();
         for (int i = 0; i < kRounds; ++i) {
             way.waitFor(1);
             way.pass(0);
         }
-        otherSwitches = threadContextSwitches() - before;
     });
-    int64_t before = threadContextSwitches();
     for (int i = 0; i < kRounds; ++i) {
         way.pass(1);
         way.waitFor(0);
     }
-    int64_t mine = threadContextSwitches() - before;
     other.join();
-    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count();
-    return {us / (2.0 * kRounds), double(mine + otherSwitches) / (2.0 * kRounds)};
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count() / (2.0 * kRounds);
 }
 
 template <typename Way>
 void report(const char* name) {
-    std::vector<Result> runs;
-    for (int i = 0; i < 5; ++i) runs.push_back(runOnce<Way>());
-    std::sort(runs.begin(), runs.end(), [](const Result& a, const Result& b) { return a.microseconds < b.microseconds; });
-    std::printf("%-40s %8.2f us per hand-over, %5.2f context switches\n", name, runs[2].microseconds, runs[2].switches);
+    std::vector<double> runs;
+    for (int i = 0; i < kRuns; ++i) runs.push_back(microsecondsPerHandOver<Way>());
+    std::sort(runs.begin(), runs.end());
+    std::printf("%-40s %8.2f us per hand-over\n", name, runs[kRuns / 2]);
 }
 
 }  // namespace
 
-int main() {
-    report<StdWay>("std::mutex + condition_variable");
-    report<EventWay>("auto-reset events");
-    report<SrwWay>("SRWLOCK + CONDITION_VARIABLE");
-    report<AddressWay<0>>("WaitOnAddress");
-    report<AddressWay<2000>>("spin 2,000 pauses, then WaitOnAddress");
-    report<AddressWay<20000>>("spin 20,000 pauses, then WaitOnAddress");
+// With a number, only that way (0 to 5), so that a script can count the
+// switches of the whole process, the Wine server's answers included.
+int main(int argc, char** argv) {
+    int only = argc > 1 ? std::atoi(argv[1]) : -1;
+    void (*const ways[])(const char*) = {report<StdWay>, report<EventWay>, report<SrwWay>, report<AddressWay<0>>,
+                                         report<AddressWay<2000>>, report<AddressWay<20000>>};
+    const char* names[] = {"std::mutex + condition_variable", "auto-reset events", "SRWLOCK + CONDITION_VARIABLE",
+                           "WaitOnAddress", "spin 2,000 pauses, then WaitOnAddress",
+                           "spin 20,000 pauses, then WaitOnAddress"};
+    for (int i = 0; i < 6; ++i)
+        if (only < 0 || only == i) ways[i](names[i]);
     return 0;
 }
