@@ -9,6 +9,7 @@
 
 #include "editor/editor_window.h"
 #include "editor/host_ini.h"
+#include "engine/host_link.h"
 #include "playlist/m3u.h"
 
 constexpr int kResultBytes = 262144;
@@ -64,7 +65,7 @@ void runAddCommand(PluginInstance* inst, HWND window, bool playlists) {
     if (!result) return;
     char startFolder[2048];
     dialogStartFolder(startFolder, sizeof startFolder);
-    const char* mediaFilter = hostApi.plugin_getFilterList ? hostApi.plugin_getFilterList() : nullptr;
+    const char* mediaFilter = hostApi.filterList ? hostApi.filterList() : nullptr;
 
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = sizeof dialog;
@@ -78,14 +79,15 @@ void runAddCommand(PluginInstance* inst, HWND window, bool playlists) {
     dialog.lpstrDefExt = "";
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     // The open dialog moves the current directory to the chosen folder even
-    // with OFN_NOCHANGEDIR; put it back before any playlist entry is tested.
+    // with OFN_NOCHANGEDIR. Relative playlist entries are looked for from
+    // there first, as always; the host gets its own directory back once the
+    // command has finished.
     char current[2048];
     DWORD kept = GetCurrentDirectoryA(sizeof current, current);
-    BOOL chosen = GetOpenFileNameA(&dialog);
-    if (kept > 0 && kept < sizeof current) SetCurrentDirectoryA(current);
-    if (chosen) {
+    if (GetOpenFileNameA(&dialog)) {
         addChosenFiles(inst, result);
         SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
     }
+    if (kept > 0 && kept < sizeof current) SetCurrentDirectoryA(current);
     std::free(result);
 }
