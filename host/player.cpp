@@ -8,13 +8,23 @@
 #include "host/plugin_loader.h"
 #include "host/project.h"
 
+namespace {
+
+// How far the audio thread may run past the start of the last finished idle
+// call, in audio time: about a workstation's idle timer period. A block
+// longer than half of it waits for an idle call made after the block before.
+constexpr double kLeadSeconds = 0.040;
+
+}  // namespace
+
 Player::Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings)
     : effect_(effect), sink_(sink), settings_(settings) {
     if (settings_.blockFrames < 1) settings_.blockFrames = 1;
     long blocks = std::lround(settings_.idleSeconds * settings_.sampleRate / settings_.blockFrames);
     idleBlocks_ = blocks < 1 ? 1 : int32_t(blocks);
     idleFrames_ = int64_t(idleBlocks_) * settings_.blockFrames;
-    leadFrames_ = idleBlocks_ == 1 ? settings_.blockFrames : 2 * idleFrames_;
+    long leadBlocks = long(kLeadSeconds * settings_.sampleRate / settings_.blockFrames);
+    leadFrames_ = int64_t(leadBlocks < 1 ? 1 : leadBlocks) * settings_.blockFrames;
     left_.assign(size_t(settings_.blockFrames), 0.0f);
     right_.assign(size_t(settings_.blockFrames), 0.0f);
     silence_.assign(size_t(settings_.blockFrames), 0.0f);

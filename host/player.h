@@ -14,10 +14,10 @@
 //
 // With an audio thread, the audio thread renders as fast as its sink lets
 // it, but before a block it waits for the idle call owed after an item
-// began, and it starts no block two idle intervals or more past the start
-// of the last finished idle call. With blocks of about an idle interval or
-// more, a block waits for an idle call begun after the block before it: a
-// workstation's idle timer runs many times during so long a block. The threads hand over through
+// began, and it starts no block 40 ms of audio or more (and at least one
+// block) past the start of the last finished idle call. With blocks over
+// 20 ms, a block therefore waits for an idle call begun after the block
+// before it: a workstation's idle timer runs during so long a block. The threads hand over through
 // counters they spin on briefly and then sleep on (wake_word.h), never
 // through the Wine server.
 //
@@ -112,7 +112,7 @@ private:
     PlayerSettings settings_;
     int32_t idleBlocks_;
     int64_t idleFrames_;
-    int64_t leadFrames_;  // how far past the start of the last finished idle a block may start
+    int64_t leadFrames_;  // a block starts less than this past the start of the last finished idle
     std::vector<float> left_, right_, silence_;
     PlayTracker tracker_;
     QueueIndex index_;
