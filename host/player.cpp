@@ -24,7 +24,9 @@ Player::Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings)
     idleBlocks_ = blocks < 1 ? 1 : int32_t(blocks);
     idleFrames_ = int64_t(idleBlocks_) * settings_.blockFrames;
     long leadBlocks = long(kLeadSeconds * settings_.sampleRate / settings_.blockFrames);
-    leadFrames_ = int64_t(leadBlocks < 1 ? 1 : leadBlocks) * settings_.blockFrames;
+    // Never less than an idle interval: the audio thread would wait for an
+    // idle call that is not due yet.
+    leadFrames_ = std::max(int64_t(leadBlocks < 1 ? 1 : leadBlocks) * settings_.blockFrames, idleFrames_);
     left_.assign(size_t(settings_.blockFrames), 0.0f);
     right_.assign(size_t(settings_.blockFrames), 0.0f);
     silence_.assign(size_t(settings_.blockFrames), 0.0f);
