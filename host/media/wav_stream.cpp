@@ -36,7 +36,7 @@ uint64_t pack(uint32_t gen, int64_t frame) { return uint64_t(gen & kGenMask) << 
 uint32_t genOf(uint64_t word) { return uint32_t(word >> (64 - kGenBits)); }
 int64_t frameOf(uint64_t word) { return int64_t(word & ((uint64_t(1) << (64 - kGenBits)) - 1)) - kFrameBias; }
 
-std::atomic<int64_t> silentFrames{0}, windowMoves{0};
+std::atomic<int64_t> silentFrames{0}, windowMoves{0}, readerWakes{0};
 std::atomic<int32_t> openStreams{0};
 std::atomic<int64_t> bufferBytes{0};
 std::atomic<double> lastOutputRate{0};
@@ -171,7 +171,9 @@ void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
             if (!r.held.load())
                 for (WavStream* s : r.streams) busy |= serve(s);
         }
-        if (!busy) waitForWakeWord(&r.bell, seen, 0, -1);
+        if (busy) continue;
+        waitForWakeWord(&r.bell, seen, 0, -1);
+        readerWakes.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -370,6 +372,7 @@ WavStreamStats wavStreamStats() {
     stats.moves = windowMoves.load();
     stats.openStreams = openStreams.load();
     stats.bufferBytes = bufferBytes.load();
+    stats.readerWakes = readerWakes.load();
     return stats;
 }
 
