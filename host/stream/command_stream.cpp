@@ -18,6 +18,7 @@
 #include "host/stream/paced_sink.h"
 #include "host/stream/stream_sender.h"
 #include "host/stream/title_watch.h"
+#include "host/text_out.h"
 #include "host/tracked_source.h"
 
 namespace {
@@ -119,8 +120,18 @@ int64_t titleFrame(const Player& player, const std::string& title) {
 struct StreamMonitor {
     StreamSender* sender;
     BlockQueue* queue;
+    TextFileOut* log;
     int64_t dropsSaid = 0;
     bool falling = false;
+    size_t logged = 0;
+
+    // A line per item once its queue is known, as render writes it, so a
+    // stream that is killed keeps its log so far.
+    void logItems(const Player& player, size_t upTo) {
+        if (logged >= upTo || !log->isOpen()) return;
+        std::vector<PlayedItem> items = player.playedItems();
+        for (; logged < upTo && logged < items.size(); ++logged) log->append(playLogLine(items[logged], kRate) + "\n");
+    }
 
     void printNotes() {
         for (const SenderNote& n : sender->takeNotes()) {
@@ -210,7 +221,12 @@ int runStreamCommand(Arguments& args) {
     Player player(plugin.effect(), &sink, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);
-    StreamMonitor monitor{&sender, &queue};
+    TextFileOut log;
+    if (!o.log.empty() && (!log.open(o.log, &whyNot) || !log.append(kPlayLogHeader))) {
+        log.close(&whyNot);
+        return complain(kExitFailed, whyNot);
+    }
+    StreamMonitor monitor{&sender, &queue, &log};
     catchStopKeys();  // Ctrl-C ends the stream with the project saved
     DWORD began = GetTickCount();
     player.start();
@@ -221,6 +237,7 @@ int runStreamCommand(Arguments& args) {
         sendNewTitles(&watch, &player, &sender);
         monitor.printNotes();
         monitor.watchDrops();
+        monitor.logItems(player, player.itemsNamed());
         if (sender.ended()) player.stopAudioThread();
     }
     player.finish();
@@ -231,9 +248,8 @@ int runStreamCommand(Arguments& args) {
     double wall = (GetTickCount() - began) / 1000.0;
 
     int code = sender.ended() ? kExitFailed : kExitDone;
-    std::vector<PlayedItem> items = player.playedItems();
-    if (!o.log.empty() && !writeTextFile(o.log.c_str(), playLogText(items, kRate), &whyNot))
-        code = complain(kExitFailed, whyNot);
+    monitor.logItems(player, player.playedItems().size());
+    if (!log.close(&whyNot)) code = complain(kExitFailed, whyNot);
     if (o.save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(kExitFailed, whyNot);
     printSummary(o, player, sink, queue, sender.counts(), wall);
     return code;
