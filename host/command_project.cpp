@@ -18,8 +18,8 @@ namespace {
 // over such an item in its rotation, so it still goes into the project.
 void checkPlayable(const std::string& path) {
     std::string whyNot;
-    WavHeader header;
-    if (!probeWavFile(path.c_str(), &header, &whyNot))
+    DecoderInfo info;
+    if (!probeMediaFile(path.c_str(), &info, &whyNot))
         std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", shownPath(path).c_str(),
                      shownPath(whyNot).c_str());
 }
