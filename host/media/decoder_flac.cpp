@@ -21,7 +21,9 @@ struct FlacDecoder {
     DecoderInfo info;
     uint32_t bits = 0;
     double* pending = nullptr;  // the block last decoded, as stereo
+    int64_t pendingFirst = 0;   // the frame in the stream where it starts
     int64_t pendingStart = 0, pendingCount = 0;
+    int64_t position = 0;
 };
 
 bool flacClaims(const uint8_t* h, size_t n) {
@@ -72,6 +74,9 @@ FLAC__StreamDecoderWriteStatus writeBlock(const FLAC__StreamDecoder*, const FLAC
     }
     f->pendingStart = 0;
     f->pendingCount = n;
+    f->pendingFirst = frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                          ? int64_t(frame->header.number.sample_number)
+                          : f->position;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -131,24 +136,49 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
     return true;
 }
 
-int64_t flacRead(void* state, double* stereo, int64_t frames) {
-    FlacDecoder* f = static_cast<FlacDecoder*>(state);
-    for (int tries = 0; f->pendingCount == 0; ++tries) {
-        FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(f->decoder);
-        if (tries == 64 || s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED ||
-            !FLAC__stream_decoder_process_single(f->decoder))
-            return 0;
+// The frames of the pending block from the position on; a block the
+// library skipped (lost sync in damaged data) is silence, so that every
+// later frame stays where it belongs.
+int64_t takePending(FlacDecoder* f, double* stereo, int64_t frames) {
+    int64_t first = f->pendingFirst + f->pendingStart;
+    if (first > f->position) {
+        int64_t gap = std::min(frames, first - f->position);
+        std::memset(stereo, 0, size_t(gap) * 2 * sizeof(double));
+        f->position += gap;
+        return gap;
     }
+    int64_t skip = std::min(f->pendingCount, f->position - first);  // already past these
+    f->pendingStart += skip;
+    f->pendingCount -= skip;
     int64_t n = std::min(frames, f->pendingCount);
     std::memcpy(stereo, f->pending + 2 * f->pendingStart, size_t(n) * 2 * sizeof(double));
     f->pendingStart += n;
     f->pendingCount -= n;
+    f->position += n;
     return n;
+}
+
+int64_t flacRead(void* state, double* stereo, int64_t frames) {
+    FlacDecoder* f = static_cast<FlacDecoder*>(state);
+    frames = std::min(frames, f->info.frames - f->position);
+    for (int tries = 0; frames > 0 && tries < 64; ++tries) {
+        if (f->pendingCount > 0) {
+            int64_t n = takePending(f, stereo, frames);
+            if (n > 0) return n;
+            continue;
+        }
+        FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(f->decoder);
+        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED ||
+            !FLAC__stream_decoder_process_single(f->decoder))
+            return 0;
+    }
+    return 0;
 }
 
 bool flacSeek(void* state, int64_t frame) {
     FlacDecoder* f = static_cast<FlacDecoder*>(state);
     f->pendingCount = 0;
+    f->position = frame;
     // After a failed seek libFLAC wants a flush before it decodes again.
     if (FLAC__stream_decoder_seek_absolute(f->decoder, FLAC__uint64(frame))) return true;
     if (FLAC__stream_decoder_get_state(f->decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)

@@ -163,6 +163,19 @@ bool isPlayableExtension(const char* extension) {
     return false;
 }
 
+std::string mediaFilterList() {
+    int32_t count = 0;
+    const DecoderFormat* formats = decoderFormats(&count);
+    std::string all, each;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string patterns = "*." + std::string(formats[i].extensions);
+        for (size_t at = 0; (at = patterns.find(';', at)) != std::string::npos; at += 3) patterns.replace(at, 1, ";*.");
+        all += (i ? ";" : "") + patterns;
+        each += std::string(formats[i].format) + " files (" + patterns + ")" + '\0' + patterns + '\0';
+    }
+    return "Media files (" + all + ")" + '\0' + all + '\0' + each + "All files (*.*)" + '\0' + "*.*" + '\0';
+}
+
 int32_t liveWavSourceCount() { return liveSources.load(); }
 
 void watchWavSources(SourceMisuseFn onMisuse) { misuseHandler.store(onMisuse); }

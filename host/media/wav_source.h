@@ -35,6 +35,10 @@ MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::stri
 // True for the extensions of decoderFormats() in any case.
 bool isPlayableExtension(const char* extension);
 
+// The open dialog's filter list: pairs of NUL-terminated texts (a name,
+// then its patterns), all media files first, ended by an empty text.
+std::string mediaFilterList();
+
 // Sources opened and not yet destroyed, for leak checks after effClose.
 int32_t liveWavSourceCount();
 

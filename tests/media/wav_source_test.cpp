@@ -144,6 +144,30 @@ TEST(WavSource, PlayableExtensions) {
     for (const Case& c : cases) EXPECT_EQ(isPlayableExtension(c.extension), c.playable) << (c.extension ? c.extension : "null");
 }
 
+TEST(WavSource, FilterListNamesEveryPlayableExtension) {
+    std::string list = mediaFilterList();
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\0', at);
+        ASSERT_NE(end, std::string::npos);
+        texts.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(texts.size() % 2, 0u) << "pairs of a name and its patterns";
+    EXPECT_EQ(texts.front(), "Media files (" + texts[1] + ")");
+    EXPECT_EQ(texts[texts.size() - 2], "All files (*.*)");
+    for (size_t i = 1; i + 2 < texts.size(); i += 2)
+        for (size_t at = 0; at < texts[i].size();) {
+            size_t end = std::min(texts[i].find(';', at), texts[i].size());
+            std::string pattern = texts[i].substr(at, end - at);
+            ASSERT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+            EXPECT_TRUE(isPlayableExtension(pattern.c_str() + 2)) << pattern;
+            at = end + 1;
+        }
+    EXPECT_NE(texts[1].find("*.mp3"), std::string::npos);
+    EXPECT_NE(texts[1].find("*.flac"), std::string::npos);
+}
+
 std::vector<std::string> breaches;
 void recordBreach(const char* what) { breaches.push_back(what); }
 
