@@ -35,7 +35,7 @@ int seekBytes(void* data, opus_int64 offset, int whence) {
     return cursorSeek(&static_cast<OpusDecoder*>(data)->cursor, offset, whence) ? 0 : -1;
 }
 
-opus_int64 tellBytes(void* data) { return opus_int64(static_cast<OpusDecoder*>(data)->cursor.position); }
+opus_int64 tellBytes(void* data) { return static_cast<opus_int64>(static_cast<OpusDecoder*>(data)->cursor.position); }
 
 int32_t rightChannel(int32_t channels) { return channels == 1 ? 0 : (channels == 3 || channels >= 5) ? 2 : 1; }
 

@@ -120,7 +120,9 @@ TEST(Decoders, OpusPlaysAt48kHzWithTheTracksLength) {
 }
 
 // Reads after a jump give the frames a straight decode gives there: to the
-// bit for WAV, FLAC, Vorbis and MP3. Opus lands on the frame too, but its
+// bit for WAV, FLAC and Vorbis, MP3 within the last bit of a float (the
+// 32-bit build's synthesis rounds differently once restarted). Opus lands
+// on the frame too, but its
 // decoder state takes a few tenths of a second to settle after a jump: the
 // frames are compared once it has.
 TEST(Decoders, SeekingLandsOnTheFrameAskedFor) {
@@ -131,7 +133,7 @@ TEST(Decoders, SeekingLandsOnTheFrameAskedFor) {
     } cases[] = {{"track2.wav", 0, 0},
                  {"track2.flac", 0, 0},
                  {"track2.ogg", 0, 0},
-                 {"track2.mp3", 0, 0},
+                 {"track2.mp3", 1e-6, 0},
                  {"track2.opus", 1e-4, 15000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
