@@ -10,6 +10,7 @@
 
 #include "host/media/decoder.h"
 #include "host/media/decoder_io.h"
+#include "host/media/wav_reader.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
             why = "FLAC header does not decode";
         else if (f->info.frames == 0)
             why = "FLAC stream that does not say its length";
+        else if (f->info.rate > kMaxWavRate)
+            why = "FLAC sample rate above 1,000,000";
     }
     if (why) {
         flacClose(f);

@@ -133,7 +133,9 @@ int64_t mp3Read(void* state, double* stereo, int64_t frames) {
         } else if (result != MPG123_OK && done == 0) {
             return 0;
         }
-        int64_t n = int64_t(done / (sizeof(float) * size_t(m->channels)));
+        // A stream that changed from stereo to mono within the call gives
+        // more frames than asked for: what does not fit is dropped.
+        int64_t n = std::min(frames, int64_t(done / (sizeof(float) * size_t(m->channels))));
         if (n == 0) continue;
         floatsToStereo(m->scratch, n, m->channels, 0, m->channels - 1, stereo);
         m->position += n;
