@@ -22,6 +22,7 @@ struct FlacDecoder {
     DecoderInfo info;
     uint32_t bits = 0;
     double* pending = nullptr;  // the block last decoded, as stereo
+    int64_t pendingCapacity = 0;  // frames: the stream's largest block
     int64_t pendingFirst = 0;   // the frame in the stream where it starts
     int64_t pendingStart = 0, pendingCount = 0;
     int64_t position = 0;
@@ -68,7 +69,8 @@ FLAC__StreamDecoderWriteStatus writeBlock(const FLAC__StreamDecoder*, const FLAC
     const double scale = 1.0 / double(uint64_t(1) << (bits - 1));
     const FLAC__int32* left = buffer[0];
     const FLAC__int32* right = buffer[channels > 1 ? 1 : 0];
-    int64_t n = std::min<int64_t>(frame->header.blocksize, kMaxBlock);
+    if (!f->pending) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    int64_t n = std::min<int64_t>(frame->header.blocksize, f->pendingCapacity);  // a larger block than declared: its tail goes
     for (int64_t i = 0; i < n; ++i) {
         f->pending[2 * i] = left[i] * scale;
         f->pending[2 * i + 1] = right[i] * scale;
@@ -88,6 +90,7 @@ void readInfo(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* d
     f->info.channels = int32_t(m->data.stream_info.channels);
     f->info.frames = int64_t(std::min<FLAC__uint64>(m->data.stream_info.total_samples, uint64_t(1) << 40));
     f->bits = m->data.stream_info.bits_per_sample;
+    f->pendingCapacity = std::clamp<int64_t>(m->data.stream_info.max_blocksize, 16, kMaxBlock);
 }
 
 void noteError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
@@ -110,9 +113,8 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
     f->cursor.bytes = *bytes;
     *bytes = MediaBytes{};
     f->decoder = FLAC__stream_decoder_new();
-    f->pending = static_cast<double*>(std::malloc(size_t(kMaxBlock) * 2 * sizeof(double)));
     const char* why = nullptr;
-    if (!f->decoder || !f->pending) {
+    if (!f->decoder) {
         why = "out of memory";
     } else {
         uint8_t head[4] = {};
@@ -128,6 +130,8 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
             why = "FLAC stream that does not say its length";
         else if (f->info.rate > kMaxWavRate)
             why = "FLAC sample rate above 1,000,000";
+        else if (!(f->pending = static_cast<double*>(std::malloc(size_t(f->pendingCapacity) * 2 * sizeof(double)))))
+            why = "out of memory";
     }
     if (why) {
         flacClose(f);
@@ -190,7 +194,11 @@ bool flacSeek(void* state, int64_t frame) {
     return false;
 }
 
-size_t flacHeldBytes(const void*) { return sizeof(FlacDecoder) + size_t(kMaxBlock) * 2 * sizeof(double) + 8 * kMaxBlock * 4; }
+// Ours, and libFLAC's buffers of a block per channel (two here, mostly).
+size_t flacHeldBytes(const void* state) {
+    const FlacDecoder* f = static_cast<const FlacDecoder*>(state);
+    return sizeof(FlacDecoder) + size_t(f->pendingCapacity) * (2 * sizeof(double) + 2 * 2 * sizeof(int32_t)) + 64 * 1024;
+}
 
 }  // namespace
 
