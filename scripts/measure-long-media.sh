@@ -1,8 +1,8 @@
 #!/bin/bash
-# Memory with a 3-hour MP3 and a 3-hour FLAC open together: makes the two
-# files once (build/long-media; a tone through Debian's encoders, the MP3
-# as 18 copies of a 10-minute stream without a frame-count header, so that
-# opening it scans its frame headers), then opens both in the 32-bit probe
+# Memory with a 3-hour MP3 and a 3-hour FLAC open together: makes the
+# files once (build/long-media; a tone through Debian's encoders, the MP3s
+# as 18 copies of a 10-minute stream without a frame-count header; the VBR
+# one is scanned when it opens), then opens them in the 32-bit probe
 # under Wine and natively, plays a minute from the start and half a minute
 # from the middle of each, and prints the resident memory.
 #
@@ -22,6 +22,14 @@ if [ ! -s "$media/three-hours.mp3" ]; then
   mv "$media/three-hours.mp3.part" "$media/three-hours.mp3"
   rm -f "$media/ten-minutes.mp3"
 fi
+if [ ! -s "$media/three-hours-vbr.mp3" ]; then
+  echo "== making a 3-hour VBR MP3 without a frame-count header (opening it scans it)"
+  sox -r 44100 -n -r 44100 -c 2 -b 16 -t wav - synth 600 sine 440 sine 660 gain -6 |
+    lame --quiet -V 2 -t - "$media/ten-minutes-vbr.mp3"
+  for _ in $(seq 18); do cat "$media/ten-minutes-vbr.mp3"; done >"$media/three-hours-vbr.mp3.part"
+  mv "$media/three-hours-vbr.mp3.part" "$media/three-hours-vbr.mp3"
+  rm -f "$media/ten-minutes-vbr.mp3"
+fi
 if [ ! -s "$media/three-hours.flac" ]; then
   echo "== making a 3-hour FLAC"
   sox -r 44100 -n -r 44100 -c 2 -b 16 -t wav - synth 10800 sine 440 sine 660 gain -6 |
@@ -37,6 +45,8 @@ if [ -f "$probe32" ]; then
   "$top/scripts/wine-server.sh" start
   trap '"$top/scripts/wine-server.sh" stop' EXIT
   "$top/scripts/wine-run.sh" "$probe32" "Z:$media/three-hours.mp3" "Z:$media/three-hours.flac"
+  echo "== 32-bit under Wine, the VBR MP3 with the FLAC"
+  "$top/scripts/wine-run.sh" "$probe32" "Z:$media/three-hours-vbr.mp3" "Z:$media/three-hours.flac"
 else
   echo "measure-long-media: $probe32 is missing (cmake --build build/win32 --target media_memory_probe)" >&2
 fi

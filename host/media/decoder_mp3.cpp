@@ -1,7 +1,8 @@
 // MP3 (and MPEG layers 1 and 2) through libmpg123 in its gapless mode: the
 // encoder delay and padding that the LAME/Xing header names are removed.
 // With that header, or after a scan of the frame headers when it is
-// missing, length and seeking are exact to the frame; the frames after a
+// missing (a second for three hours), length and seeking are exact to the
+// frame; the frames after a
 // seek may differ slightly from a straight decode (the decoder restarts a
 // few frames earlier to fill its bit reservoir).
 #include <mpg123.h>
@@ -75,11 +76,12 @@ const char* readHeader(Mp3Decoder* m, bool quick) {
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(m->handle, &rate, &channels, &encoding) != MPG123_OK) return "no MPEG audio frames";
-    long accurate = 0;
+    // Without a LAME header (which names the encoder delay) the length is an
+    // estimate from the file's size: the frame headers are read once to count.
+    long delay = -1;
     double unused = 0;
-    mpg123_getstate(m->handle, MPG123_ACCURATE, &accurate, &unused);
-    // No frame count in a header: the frame headers are read once to count.
-    if (!accurate && !quick && mpg123_scan(m->handle) != MPG123_OK) return "MP3 frames cannot be counted";
+    if (mpg123_getstate(m->handle, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK) delay = -1;
+    if (delay < 0 && !quick && mpg123_scan(m->handle) != MPG123_OK) return "MP3 frames cannot be counted";
     off_t length = mpg123_length(m->handle);
     if (length <= 0) return "no MPEG audio frames";
     m->info.rate = uint32_t(rate);
