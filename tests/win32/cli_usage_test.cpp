@@ -269,6 +269,28 @@ TEST(Usage, AnUnplayableFileIsReportedOnceAndSummed) {
     EXPECT_EQ(occurrences(quiet.output, "cannot play"), 1) << quiet.output;
 }
 
+// A file without frames, an empty file and a file whose name lies about its
+// content: the first two are reported once each, the third plays.
+TEST(Usage, FilesWithoutFramesAreReportedOnceAndDisguisedOnesPlay) {
+    std::string folder = freshFolder("usage-no-frames");
+    std::string a = folder + "\\a.wav", none = folder + "\\none.wav", empty = folder + "\\empty.mp3",
+                disguised = folder + "\\really-wav.mp3", project = folder + "\\p.shpj";
+    ASSERT_TRUE(writeTaggedItem(a, 1, 22050, 44100));
+    ASSERT_TRUE(writeTaggedItem(none, 2, 0, 44100));
+    ASSERT_TRUE(writeTaggedItem(disguised, 3, 22050, 44100));
+    ASSERT_TRUE(writeText(empty, ""));
+    ChildResult made = host({"new-project", project, "--normal", none, empty, disguised, a, "--param", "random=0"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_TRUE(contains(made.output, none + " will not play: no audio frames")) << made.output;
+    EXPECT_TRUE(contains(made.output, empty + " will not play: an empty file")) << made.output;
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--deterministic", "--no-save"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + none + ": no audio frames"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + empty + ": an empty file"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + disguised), 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "summary: 4 item(s) played, 2 file(s) could not be opened")) << r.output;
+}
+
 TEST(Usage, TheSameSeedGivesTheSameRotation) {
     std::string folder = freshFolder("usage-seed");
     std::vector<std::string> items;
