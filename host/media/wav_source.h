@@ -13,9 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/host_functions.h"
 #include "host/media/decoder.h"
+#include "host/media/wav_reader.h"
 #include "host/media/wav_stream.h"
-#include "shell/host_api.h"
 
 // Opens a media file by its content: reads its header and the first
 // seconds. Null, with a reason, when it is missing, a folder, unreadable,
