@@ -4,6 +4,8 @@
 // output is the original signal to the bit; as MP3 it is the tracks as the
 // decoder gives them, one after the other, and within the codec's own error
 // of the original at every boundary.
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +144,41 @@ TEST_F(GaplessAlbum, Mp3TracksFollowEachOtherWithinTheCodecsError) {
         EXPECT_LT(around, 0.03) << "boundary " << i + 1;
         EXPECT_LT(around, 3 * inside) << "boundary " << i + 1;
     }
+}
+
+// A station's folder of mixed formats, with files that cannot play among
+// them, through the console program: every playable item is heard once in
+// the first round, in name order, and the others are named once each.
+TEST_F(GaplessAlbum, AMixedFolderBecomesAProjectAndEveryItemPlays) {
+    std::string folder = freshFolder("mixed-library");
+    std::string library = folder + "\\library";
+    ASSERT_TRUE(CreateDirectoryA(library.c_str(), nullptr));
+    const char* const playable[] = {"track1.flac", "track1.wav", "track2.mp3", "track3.ogg", "track4.opus"};
+    const char* const unplayable[] = {"empty.mp3", "liartag.mp3"};
+    for (const char* name : playable) ASSERT_TRUE(CopyFileA(mediaPath(name).c_str(), (library + "\\" + name).c_str(), FALSE));
+    for (const char* name : unplayable) ASSERT_TRUE(CopyFileA(mediaPath(name).c_str(), (library + "\\" + name).c_str(), FALSE));
+    const std::string project = folder + "\\library.shpj", log = folder + "\\play.log";
+    ChildResult made = runChild(hostExePath(), {"new-project", project, "--normal", library, "--param", "random=0",
+                                                "--plugin", pluginDllPath()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    ChildResult r = runChild(hostExePath(), {"render", project, folder + "\\out.wav", "--seconds", "8", "--log", log,
+                                             "--no-save", "--plugin", pluginDllPath()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string played = fileText(log);
+    size_t at = 0;
+    for (const char* name : playable) {
+        size_t found = played.find(library + "\\" + name, at);
+        EXPECT_NE(found, std::string::npos) << name << " in\n" << played;
+        if (found != std::string::npos) at = found;
+    }
+    for (const char* name : unplayable) {
+        EXPECT_EQ(played.find(name), std::string::npos) << name;
+        std::string said = "cannot play " + library + "\\" + name + ":";
+        size_t first = r.output.find(said);
+        EXPECT_NE(first, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(said, first + 1), std::string::npos) << "named once: " << r.output;
+    }
+    EXPECT_TRUE(r.output.find("0.000 s of silence") != std::string::npos) << r.output;
 }
 
 }  // namespace
