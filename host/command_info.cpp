@@ -65,6 +65,6 @@ int runInfoCommand(Arguments& args) {
     const DecoderFormat* formats = decoderFormats(&count);
     std::printf("media formats the host decodes for the plug-in (by content; extensions for the editor):\n");
     for (int32_t i = 0; i < count; ++i)
-        std::printf("              %-31s %-22s %s\n", formats[i].format, formats[i].extensions, formats[i].library);
+        std::printf("              %-31s %-24s %s\n", formats[i].format, formats[i].extensions, formats[i].library);
     return 0;
 }

@@ -9,15 +9,14 @@ namespace {
 
 // In the order files are tried: the formats with a signature first, MP3
 // (frame sync or an ID3 tag) last.
-#define SEMBRO_LIB(name, version) (version[0] ? name " " version : name)
+// The versions the build linked (cmake/media-libs.cmake).
 const DecoderFormat kFormats[] = {
     {"WAV (RIFF, RF64, Wave64)", "wav;wave;rf64;bw64;w64", "the host's own reader"},
-    {"FLAC", "flac", SEMBRO_LIB("libFLAC", SEMBRO_VERSION_FLAC)},
-    {"Ogg Vorbis", "ogg;oga", SEMBRO_LIB("libvorbisfile", SEMBRO_VERSION_VORBISFILE)},
-    {"Ogg Opus", "opus", SEMBRO_LIB("opusfile", SEMBRO_VERSION_OPUSFILE)},
-    {"MP3 (MPEG audio layers 1 to 3)", "mp3;mp2;mpa", SEMBRO_LIB("libmpg123", SEMBRO_VERSION_MPG123)},
+    {"FLAC", "flac", "libFLAC " SEMBRO_VERSION_FLAC ", libogg " SEMBRO_VERSION_OGG},
+    {"Ogg Vorbis", "ogg;oga", "libvorbisfile " SEMBRO_VERSION_VORBISFILE ", libogg " SEMBRO_VERSION_OGG},
+    {"Ogg Opus", "opus", "opusfile " SEMBRO_VERSION_OPUSFILE ", libopus " SEMBRO_VERSION_OPUS},
+    {"MP3 (MPEG audio layers 1 to 3)", "mp3;mp2;mpa", "libmpg123 " SEMBRO_VERSION_MPG123},
 };
-#undef SEMBRO_LIB
 
 const DecoderOps* const kDecoders[] = {&kWavDecoder, &kFlacDecoder, &kVorbisDecoder, &kOpusDecoder, &kMp3Decoder};
 
