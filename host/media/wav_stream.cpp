@@ -155,8 +155,11 @@ bool serve(WavStream* s) {
 // that read fills what it needs and rings when it leaves room.
 void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
     Reader& r = reader();
-    while (!stop->load()) {
+    for (;;) {
+        // The bell before the stop flag: a stop that comes between them has
+        // rung after `seen`, so the wait below returns at once.
         uint32_t seen = r.bell.value.load();
+        if (stop->load()) break;
         bool busy = false;
         {
             std::lock_guard<std::mutex> hold(r.lock);
