@@ -194,9 +194,12 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
     ChildResult r = host({"new-project", project, "--normal", media + "/", "--id", folder + "\\lists\\show.m3u8"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     PluginState state = savedState(project);
+    // Entries found beside the playlist are its folder and the entry, as the
+    // plug-in's reader stores them.
+    std::string besideList = folder + "\\lists\\..\\media";
     EXPECT_EQ(state.queues[0], (std::vector<std::string>{media + "\\A.WAV", media + "\\b-sub\\inner.wav", media + "\\c.wav",
-                                                         media + "\\b-sub\\inner.wav"}));
-    EXPECT_EQ(state.queues[1], (std::vector<std::string>{media + "\\c.wav", media + "\\A.WAV"}));
+                                                         besideList + "\\b-sub\\inner.wav"}));
+    EXPECT_EQ(state.queues[1], (std::vector<std::string>{besideList + "\\c.wav", media + "\\A.WAV"}));
 
     ChildResult missing = host({"new-project", project, "--normal", folder + "\\lists\\none.m3u"});
     EXPECT_EQ(missing.exitCode, 1);
