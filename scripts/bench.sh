@@ -75,7 +75,7 @@ run_set() {  # label, results dir, runner prefix..., then the programs' folder
   for program in render queue playlist; do
     eval "f=\$${program}_filter"
     # A filter that matches none of a program's cases leaves it out.
-    [ -n "$("$@" "$dir/${program}_bench$ext" --benchmark_filter="$f" --benchmark_list_tests)" ] || continue
+    [ -n "$("$@" "$dir/${program}_bench$ext" --benchmark_filter="$f" --benchmark_list_tests 2>/dev/null)" ] || continue
     if [ "$program" = render ]; then
       "$@" "$dir/render_bench$ext" --benchmark_filter="$f" "${reps[@]}" --benchmark_format=json >"$out/render.json"
     else
