@@ -75,9 +75,11 @@ const CommandHelp kCommands[] = {
                           "pace of real time"},
       {"seconds", "S", "close the window after S seconds"},
       kSeedOption,
+      {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
       kPluginOption},
      "Needs a display (under Wine: an X server and DISPLAY); without one it ends with exit code 1. The project is\n"
-     "saved back when the window closes."},
+     "saved back when the window closes. At the end the summary of render follows; nothing but silence played ends\n"
+     "with exit code 4."},
     {"sound-check", "", "says whether a sound device opens (exit 0) or not (exit 1)", {}, ""},
 };
 

@@ -15,28 +15,13 @@
 #include "host/hosted_plugin.h"
 #include "host/media/wav_stream.h"
 #include "host/play_report.h"
+#include "host/play_summary.h"
 #include "host/player.h"
 #include "host/render_progress.h"
 #include "host/stop_request.h"
 #include "host/wav_out.h"
 
 namespace {
-
-// Passes the blocks on and counts the frames that are silent on both sides.
-class SilenceCounter final : public BlockSink {
-public:
-    explicit SilenceCounter(BlockSink* next) : next_(next) {}
-    bool writeBlock(const float* left, const float* right, int32_t frames) override {
-        for (int32_t i = 0; i < frames; ++i)
-            if (left[i] == 0.0f && right[i] == 0.0f) ++silent_;
-        return next_->writeBlock(left, right, frames);
-    }
-    int64_t silentFrames() const { return silent_; }
-
-private:
-    BlockSink* next_;
-    int64_t silent_ = 0;  // written on the audio thread, read after it has ended
-};
 
 // Prints each item once its queue is known, and the progress on stderr:
 // a bar on a terminal, a line at every tenth otherwise, nothing when quiet.
@@ -89,14 +74,6 @@ struct RenderMonitor {
 };
 
 void onProgress(int64_t done, void* context) { static_cast<RenderMonitor*>(context)->update(done); }
-
-// Why a render may have made no sound, from what the project holds.
-std::string silenceHint(AEffect* effect, size_t itemCount) {
-    if (effect->getParameter(effect, 0) < 0.5f) return "Play is off in the project";
-    if (itemCount == 0) return "the project has no items";
-    if (unplayableFileCount() > 0) return "no item could be played";
-    return "the items played are silent";
-}
 
 struct RenderOutputs {
     std::string wav, log, svg;
@@ -195,15 +172,7 @@ int runRenderCommand(Arguments& args) {
     std::printf("rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                 formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
                 deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
-    char attempts[64] = "";
-    if (refusedOpenCount() > 0)
-        std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
-    std::printf("summary: %d item(s) played, %d file(s) could not be opened%s, %.3f s of silence\n", (int)items.size(),
-                (int)unplayableFileCount(), attempts, counter.silentFrames() / rate);
-    const HostNotes& notes = hostNotes();
-    if (hostVerbose())
-        std::printf("automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,
-                    (int)notes.lastAutomateIndex, (double)notes.lastAutomateValue);
+    printPlaySummary(items.size(), counter.silentFrames(), rate);
     bool cut = sink.frames() < settings.totalFrames;
     if (cut && stopRequested()) {  // a failed write above keeps its own code
         int stopped = complain(kExitInterrupted, "stopped by Ctrl-C after " + formatClock(sink.frames() / rate) + " of " +
@@ -213,7 +182,7 @@ int runRenderCommand(Arguments& args) {
     } else if (cut && code == 0) {
         code = complain(1, "the render stopped early");
     }
-    if (code == 0 && sink.frames() > 0 && counter.silentFrames() == sink.frames())
-        code = complain(kExitSilence, "the whole output is silence: " + silenceHint(plugin.effect(), player.queueIndex().itemCount()));
+    std::string silence = wholeSilenceReason(plugin.effect(), sink.frames(), counter.silentFrames(), player.queueIndex().itemCount());
+    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
     return code;
 }

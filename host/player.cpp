@@ -114,7 +114,9 @@ void Player::audioLoop() {
         int64_t start;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stopWanted_ || rendered_ - idleFrame_ < 2 * idleFrames_; });
+            changed_.wait(hold, [&] {
+                return stopWanted_ || !settings_.audioWaitsForIdle || rendered_ - idleFrame_ < 2 * idleFrames_;
+            });
             if (stopWanted_) break;
             start = rendered_;
         }

@@ -17,14 +17,37 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/play_report.h"
+#include "host/play_summary.h"
 #include "host/player.h"
 
 namespace {
 
-constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT_PTR kCloseTimer = 1, kIdleTimer = 2;
+// A workstation's idle timer: menus and dialogs of the editor run modal
+// loops of their own, and they dispatch timer messages, so idle goes on.
+constexpr UINT kIdleEveryMs = 10;
+
+// What the host window's timer drives, kept in its user data.
+struct WindowPlay {
+    Player* player = nullptr;
+    bool audioEnded = false;  // the sink refused a block
+};
+
+void idleFromTimer(HWND window) {
+    WindowPlay* play = reinterpret_cast<WindowPlay*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!play || play->player->serviceIdle(0)) return;
+    play->audioEnded = true;
+    KillTimer(window, kIdleTimer);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kCloseTimer) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (message == WM_TIMER && wParam == kIdleTimer) {
+        idleFromTimer(window);
+        return 0;
+    }
     if (message == WM_CLOSE) {
         PostQuitMessage(0);  // the command ends the player before the window goes
         return 0;
@@ -81,18 +104,21 @@ bool noSoundCardBelowWine() {
 
 bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelowWine() && device->open(rate); }
 
-// Messages until the window is closed, with idle calls for the player.
-void runWindow(Player* player) {
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (!player->serviceIdle(0)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+// Messages until the window is closed; idle comes from the window's timer.
+// True when the audio ended first because the sink refused a block.
+bool runWindow(HWND window, Player* player) {
+    WindowPlay play;
+    play.player = player;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
+    SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
+    KillTimer(window, kIdleTimer);
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return play.audioEnded;
 }
 
 }  // namespace
@@ -106,9 +132,10 @@ int runSoundCheckCommand() {
 
 int runGuiCommand(int argc, char** argv) {
     Arguments args(argc, argv, 1);
-    std::string dll = defaultPluginPath(), outPath, secondsText, seedText;
+    std::string dll = defaultPluginPath(), outPath, logPath, secondsText, seedText;
     args.take("plugin", &dll);
     args.take("out", &outPath);
+    args.take("log", &logPath);
     bool timed = args.take("seconds", &secondsText);
     bool seeded = args.take("seed", &seedText);
     double seconds = 0, seed = 0;
@@ -129,13 +156,14 @@ int runGuiCommand(int argc, char** argv) {
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     if (!registerFaderClass(GetModuleHandleA(nullptr))) return complain(1, "cannot register the fader class");
-    HWND streamWindow = createStreamSourceWindow(GetModuleHandleA(nullptr), true);
+    createStreamSourceWindow(GetModuleHandleA(nullptr), true);
 
     OpenedProject opened;
     std::string whyNot;
     if (!openProjectToPlay(projectPath.c_str(), false, &opened, &whyNot)) return complain(1, whyNot);
     if (!checkOutputPath(projectPath, &whyNot))
         return complain(1, whyNot + " (the project is saved when the window closes)");
+    if (!logPath.empty() && !checkOutputPath(logPath, &whyNot)) return complain(1, whyNot);
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 
@@ -147,6 +175,7 @@ int runGuiCommand(int argc, char** argv) {
     if (timed) SetTimer(window, kCloseTimer, (UINT)(seconds * 1000), nullptr);
 
     PlayerSettings settings;
+    settings.audioWaitsForIdle = false;
     WaveOutSink device;
     WavFileSink file;
     PacedWavSink paced(&file, settings.sampleRate);
@@ -158,10 +187,11 @@ int runGuiCommand(int argc, char** argv) {
         std::fflush(stdout);
         sink = &paced;
     }
-    Player player(plugin.effect(), sink, settings);
+    SilenceCounter counter(sink);
+    Player player(plugin.effect(), &counter, settings);
     player.start();
     player.startAudioThread();
-    runWindow(&player);
+    bool audioEnded = runWindow(window, &player);
     player.stopAudioThread();
     player.finish();
     device.close();
@@ -169,8 +199,17 @@ int runGuiCommand(int argc, char** argv) {
     int code = 0;
     if (!plugin.saveTo(projectPath.c_str(), &whyNot)) code = complain(1, whyNot);
     plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
-    DestroyWindow(window);
-    if (streamWindow) DestroyWindow(streamWindow);
     if (sink == &paced && !file.close(&whyNot)) code = complain(1, whyNot);
+    else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
+    std::vector<PlayedItem> items = player.playedItems();
+    if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, settings.sampleRate), &whyNot))
+        code = complain(1, whyNot);
+    printPlaySummary(items.size(), counter.silentFrames(), settings.sampleRate);
+    std::string silence =
+        wholeSilenceReason(plugin.effect(), player.framesDone(), counter.silentFrames(), player.queueIndex().itemCount());
+    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
+    // The host window and the stream-source window go with the process:
+    // under Wine without a window manager, hiding a window waits two
+    // seconds for an answer that never comes.
     return code;
 }

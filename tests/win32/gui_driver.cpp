@@ -1,0 +1,162 @@
+// Drives a running `standin-host gui` from a second process, as a person
+// would: opens the editor's file dialog and its context menu, keeps each
+// open for two seconds while the paced WAV file is watched, then closes
+// the host window and times how long the process takes to end.
+// usage: gui_driver.exe PACED.wav
+// Prints one line per modal loop and the close time; exit 1 when a window
+// could not be found or did not answer.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "editor/resource_ids.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kFloatHeaderBytes = 58, kFrameBytes = 8;
+constexpr DWORD kModalMs = 2000, kSampleMs = 50, kFindMs = 20000;
+
+const char* gWav = nullptr;
+
+double audioSeconds() {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(gWav, GetFileExInfoStandard, &data)) return 0;
+    double bytes = double(data.nFileSizeLow) + 4294967296.0 * data.nFileSizeHigh - kFloatHeaderBytes;
+    return bytes > 0 ? bytes / kFrameBytes / kRate : 0;
+}
+
+struct Search {
+    DWORD pid;         // 0: any process
+    const char* cls;
+    HWND found;
+};
+
+BOOL CALLBACK findTopLevel(HWND window, LPARAM context) {
+    Search* s = reinterpret_cast<Search*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if ((!s->pid || pid == s->pid) && std::strcmp(cls, s->cls) == 0 && IsWindowVisible(window)) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND waitForTopLevel(DWORD pid, const char* cls) {
+    for (DWORD waited = 0; waited < kFindMs; waited += 20) {
+        Search s{pid, cls, nullptr};
+        EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&s));
+        if (s.found) return s.found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+bool waitForAudio(double seconds) {
+    for (DWORD waited = 0; waited < kFindMs; waited += 20) {
+        if (audioSeconds() >= seconds) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// One way into a modal loop of the editor and out of it again.
+struct ModalLoop {
+    const char* name;
+    const char* windowClass;  // of the loop's top-level window
+    void (*open)(HWND editor);
+    void (*close)(HWND loopWindow);
+};
+
+void openFileDialog(HWND editor) {
+    PostMessageA(editor, WM_COMMAND, MAKEWPARAM(CMD_ADD_MEDIA, BN_CLICKED), (LPARAM)GetDlgItem(editor, CMD_ADD_MEDIA));
+}
+void cancelDialog(HWND dialog) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+
+void openContextMenu(HWND editor) {
+    HWND list = GetDlgItem(editor, IDC_PLAYLIST);
+    PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 30));
+    PostMessageA(list, WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+}
+void escapeMenu(HWND menu) {
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0);
+}
+
+const ModalLoop kLoops[] = {
+    {"file-dialog", "#32770", openFileDialog, cancelDialog},
+    {"context-menu", "#32768", openContextMenu, escapeMenu},
+};
+
+// Holds the loop open for two seconds and says how the WAV file grew.
+bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
+    loop.open(editor);
+    HWND window = waitForTopLevel(pid, loop.windowClass);
+    if (!window) {
+        std::printf("modal %s: did not open\n", loop.name);
+        return false;
+    }
+    double from = audioSeconds(), last = from, longestStall = 0;
+    DWORD began = GetTickCount(), grew = began;
+    while (GetTickCount() - began < kModalMs) {
+        Sleep(kSampleMs);
+        double now = audioSeconds();
+        DWORD tick = GetTickCount();
+        if (now > last) {
+            last = now;
+            grew = tick;
+        }
+        if ((tick - grew) / 1000.0 > longestStall) longestStall = (tick - grew) / 1000.0;
+    }
+    bool stillOpen = IsWindowVisible(window) != 0;
+    double held = (GetTickCount() - began) / 1000.0;
+    loop.close(window);
+    for (int n = 0; n < 250 && IsWindowVisible(window); ++n) Sleep(20);
+    std::printf("modal %s: open %.2f s, audio %.3f to %.3f s, longest stall %.2f s%s\n", loop.name, held, from, last,
+                longestStall, stillOpen ? "" : ", closed early");
+    std::fflush(stdout);
+    return stillOpen && !IsWindowVisible(window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gui_driver PACED.wav\n");
+        return 2;
+    }
+    gWav = argv[1];
+    HWND host = waitForTopLevel(0, "StandinPluginWindow");
+    HWND editor = host ? FindWindowExA(host, nullptr, "#32770", nullptr) : nullptr;
+    if (!editor) {
+        std::printf("no gui window with an editor\n");
+        return 1;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(host, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!waitForAudio(1.5)) {
+        std::printf("the paced WAV file does not grow\n");
+        return 1;
+    }
+    bool fine = process != nullptr;
+    for (const ModalLoop& loop : kLoops) {
+        fine = holdOpen(loop, pid, editor) && fine;
+        // Until the UI thread answers again (Wine may hold it a while after
+        // a dialog goes), and the plug-in has had idle to prepare items.
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(host, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+        Sleep(500);
+    }
+    DWORD asked = GetTickCount();
+    PostMessageA(host, WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process, 30000) == WAIT_OBJECT_0)
+        std::printf("closed in %.2f s\n", (GetTickCount() - asked) / 1000.0);
+    else
+        fine = !std::printf("did not close within 30 s\n");
+    return fine ? 0 : 1;
+}
