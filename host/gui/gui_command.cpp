@@ -31,12 +31,17 @@ constexpr UINT kIdleEveryMs = 10;
 // What the host window's timer drives, kept in its user data.
 struct WindowPlay {
     Player* player = nullptr;
+    bool inIdle = false;      // a box the plug-in opens from idle dispatches the timer too
     bool audioEnded = false;  // the sink refused a block
 };
 
 void idleFromTimer(HWND window) {
     WindowPlay* play = reinterpret_cast<WindowPlay*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!play || play->player->serviceIdle(0)) return;
+    if (!play || play->inIdle) return;
+    play->inIdle = true;
+    bool running = play->player->serviceIdle(0);
+    play->inIdle = false;
+    if (running) return;
     play->audioEnded = true;
     KillTimer(window, kIdleTimer);
     PostMessageA(window, WM_CLOSE, 0, 0);
