@@ -7,8 +7,8 @@
 #include <cstring>
 #include <x86intrin.h>
 
+#include "abi/param_table.h"
 #include "bench/bench_instance.h"
-#include "shell/params.h"
 #include "shell/state_chunk.h"
 
 #ifdef _WIN32
@@ -81,16 +81,13 @@ uint8_t anyExtension(const char*, bool) { return 1; }
 
 VstIntPtr benchHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr, void* ptr, float) {
     if (opcode != kHostLookupOpcode || index != kHostLookupIndex || !ptr) return 0;
-    struct Entry {
-        const char* name;
-        void* fn;
-    } table[] = {{"DB2SLIDER", (void*)hostValue},        {"SLIDER2DB", (void*)hostValue},
-                 {"resolve_fn", (void*)noText},          {"relative_fn", (void*)noText},
-                 {"PCM_Source_CreateFromFile", (void*)openDecoded}, {"plugin_getFilterList", (void*)noFilters},
-                 {"get_ini_file", (void*)iniFile},        {"GetMainHwnd", (void*)noWindow},
-                 {"IsMediaExtension", (void*)anyExtension}};
-    for (const Entry& e : table)
-        if (std::strcmp(e.name, static_cast<const char*>(ptr)) == 0) return reinterpret_cast<VstIntPtr>(e.fn);
+    // In the order of kHostFunctionNames.
+    static void* const functions[kHostFunctionCount] = {
+        (void*)hostValue,   (void*)hostValue, (void*)noText,   (void*)noText,       (void*)openDecoded,
+        (void*)noFilters, (void*)iniFile,   (void*)noWindow, (void*)anyExtension,
+    };
+    HostFunction f = hostFunctionNamed(static_cast<const char*>(ptr));
+    if (f != kHostFunctionCount) return reinterpret_cast<VstIntPtr>(functions[f]);
     return 0;
 }
 

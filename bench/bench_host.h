@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/host_api.h"
+#include "abi/host_functions.h"
 
 constexpr double kBenchRate = 44100.0;
 constexpr int32_t kRotationItems = 64;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/host_api.h"
+#include "engine/host_link.h"
 
 // One second of interleaved samples shared by every source, made once, so
 // that opening a source in the middle of a measured command costs nothing.
@@ -31,7 +31,7 @@ void MemorySource::readBlock(SourceBlock* block) {
 static MediaSource* openAnything(const char*) { return new MemorySource; }
 
 PluginInstance* newBenchInstance() {
-    hostApi.PCM_Source_CreateFromFile = openAnything;
+    hostApi.createSource = openAnything;
     PluginInstance* inst = static_cast<PluginInstance*>(std::malloc(sizeof(PluginInstance)));
     initInstance(inst);
     inst->effect.user = inst;

@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "abi/param_table.h"
 #include "bench/bench_instance.h"
 #include "engine/convert_frames.h"
 #include "engine/render.h"
-#include "shell/params.h"
 
 static void perFrame(benchmark::State& state, int64_t frames) {
     state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frames),

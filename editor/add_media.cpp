@@ -9,6 +9,7 @@
 
 #include "editor/editor_window.h"
 #include "editor/host_ini.h"
+#include "engine/host_link.h"
 #include "playlist/m3u.h"
 
 constexpr int kResultBytes = 262144;
@@ -64,7 +65,7 @@ void runAddCommand(PluginInstance* inst, HWND window, bool playlists) {
     if (!result) return;
     char startFolder[2048];
     dialogStartFolder(startFolder, sizeof startFolder);
-    const char* mediaFilter = hostApi.plugin_getFilterList ? hostApi.plugin_getFilterList() : nullptr;
+    const char* mediaFilter = hostApi.filterList ? hostApi.filterList() : nullptr;
 
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = sizeof dialog;

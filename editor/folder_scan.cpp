@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/host_api.h"
+#include "engine/host_link.h"
 
 const char* extensionOf(const char* name) {
     const char* after = nullptr;
@@ -14,7 +14,7 @@ const char* extensionOf(const char* name) {
 
 bool hostAcceptsMedia(const char* name) {
     const char* extension = extensionOf(name);
-    return extension && hostApi.IsMediaExtension && (hostApi.IsMediaExtension(extension, false) & 0xff);
+    return extension && hostApi.isMediaExtension && (hostApi.isMediaExtension(extension, false) & 0xff);
 }
 
 static const char* folderText(const FolderScan* scan) { return static_cast<const char*>(scan->folder.data); }

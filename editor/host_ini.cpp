@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "shell/host_api.h"
+#include "engine/host_link.h"
 
-static const char* iniFile() { return hostApi.get_ini_file ? hostApi.get_ini_file() : nullptr; }
+static const char* iniFile() { return hostApi.iniFile ? hostApi.iniFile() : nullptr; }
 
 void readLastFolder(char* folder, size_t size) {
     folder[0] = 0;

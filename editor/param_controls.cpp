@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
+#include "abi/param_table.h"
 #include "editor/editor_window.h"
 #include "editor/resource_ids.h"
-#include "shell/params.h"
+#include "engine/host_link.h"
 
 // The row whose checkbox (toggle rows) or edit (linear rows) is this control.
 static int32_t paramOfControl(WORD controlId) {

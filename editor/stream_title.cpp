@@ -4,13 +4,14 @@
 
 #include <cstring>
 
+#include "abi/param_table.h"
 #include "editor/status_text.h"
-#include "shell/params.h"
+#include "engine/host_link.h"
 
 constexpr int kMaxWindowsSearched = 65;
 
 static bool wantsTitle(const PluginInstance* inst, const char* name) {
-    return hostApi.GetMainHwnd && name[0] && denormalizeParam(kParamStreamTitles, inst->paramValues[kParamStreamTitles]) > 0.5 &&
+    return hostApi.mainWindow && name[0] && denormalizeParam(kParamStreamTitles, inst->paramValues[kParamStreamTitles]) > 0.5 &&
            std::strcmp(name, inst->lastStreamTitle) != 0;
 }
 

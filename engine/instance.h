@@ -9,14 +9,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "abi/host_functions.h"
+#include "abi/param_table.h"
+#include "abi/vst_abi.h"
 #include "engine/grow_buffer.h"
 #include "engine/play_queue.h"
 #include "platform/lock.h"
 #include "platform/window.h"
-#include "shell/host_api.h"
-#include "shell/vst_abi.h"
 
-constexpr int kParamCount = 5;
 constexpr uint32_t MSG_REFRESH_ALL = 0x1DCE;
 constexpr uint32_t MSG_REFRESH_LIST = 0x1DCF;
 

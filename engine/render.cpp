@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/param_table.h"
 #include "engine/convert_frames.h"
 #include "engine/instance.h"
-#include "shell/params.h"
 
 static constexpr double kLeadSeconds = 3.0;  // the scheduler opens the next item this far ahead
 

@@ -1,8 +1,8 @@
 // The audio procedure: fills both outputs from the playing source and hands
 // over to the prepared one inside the block.
 #pragma once
+#include "abi/vst_abi.h"
 #include "engine/realtime.h"
-#include "shell/vst_abi.h"
 
 struct PluginInstance;
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/params.h"
+#include "abi/param_table.h"
+#include "engine/host_link.h"
 
 // Rounded to nearest: truncating would put the item in front of the last
 // entry for every spread above 0, and the last entry would never play.
@@ -95,7 +96,7 @@ static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted, int3
         Item item = get(queue, front + failed);
         if (!item[0]) continue;  // an empty path is never opened
         *attempted = true;
-        source = hostApi.PCM_Source_CreateFromFile(item);
+        source = hostApi.createSource(item);
         if (source) break;
     }
     *triesLeft -= source ? failed + 1 : failed;

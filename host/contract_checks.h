@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/host_api.h"
+#include "abi/host_functions.h"
 
 constexpr int kContractBreachExitCode = 3;
 

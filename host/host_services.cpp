@@ -5,14 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/host_functions.h"
 #include "host/media/wav_source.h"
 #include "host/tracked_source.h"
-#include "shell/host_api.h"
-
-const char* const kHostFunctionNames[kHostFunctionCount] = {
-    "DB2SLIDER",            "SLIDER2DB",    "resolve_fn",  "relative_fn",      "PCM_Source_CreateFromFile",
-    "plugin_getFilterList", "get_ini_file", "GetMainHwnd", "IsMediaExtension",
-};
 
 namespace {
 
@@ -65,9 +60,8 @@ void* const kFunctions[kHostFunctionCount] = {
 };
 
 int functionIndex(const char* name) {
-    for (int i = 0; i < kHostFunctionCount; ++i)
-        if (std::strcmp(name, kHostFunctionNames[i]) == 0) return i;
-    return -1;
+    HostFunction f = hostFunctionNamed(name);
+    return f == kHostFunctionCount ? -1 : f;
 }
 
 VstIntPtr lookUp(const char* name) {

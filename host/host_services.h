@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/vst_abi.h"
-
-constexpr int kHostFunctionCount = 9;
-
-// The functions the host offers, in the order the plug-in asks for them.
-extern const char* const kHostFunctionNames[kHostFunctionCount];
+#include "abi/host_functions.h"
+#include "abi/vst_abi.h"
 
 // The callback to pass to a plug-in's `main`. Answers the function lookup
 // (opcode 0xdeadbeef, index 0xdeadf00d, ptr = the name) with the function's

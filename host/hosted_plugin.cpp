@@ -4,12 +4,11 @@
 
 namespace {
 
-const char* const kRequiredFunctions[] = {"DB2SLIDER", "SLIDER2DB", "PCM_Source_CreateFromFile"};
-
 std::string switchedOffRequired() {
     std::string names;
-    for (const char* name : kRequiredFunctions)
-        if (hostFunctionSwitchedOff(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (HostFunction f : kRequiredHostFunctions)
+        if (hostFunctionSwitchedOff(kHostFunctionNames[f]))
+            names += (names.empty() ? "" : ", ") + std::string(kHostFunctionNames[f]);
     return names;
 }
 

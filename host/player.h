@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "abi/vst_abi.h"
 #include "host/queue_index.h"
 #include "host/tracked_source.h"
-#include "shell/vst_abi.h"
 
 // Where the rendered blocks go. Called on the audio thread (or the only
 // thread in deterministic mode); may block to pace the render.

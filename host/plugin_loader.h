@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 class PluginLibrary {
 public:

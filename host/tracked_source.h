@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/host_api.h"
+#include "abi/host_functions.h"
 
 // The host's PCM_Source_CreateFromFile. Null when the file cannot be played;
 // the reason goes to stderr the first time for each path.

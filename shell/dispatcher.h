@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 VstIntPtr dispatcher(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/host_link.h"
 #include "engine/instance.h"
 #include "engine/render.h"
 #include "shell/dispatcher.h"

@@ -1,6 +1,6 @@
 // The VST entry: creates one instance per call and hands back its AEffect.
 #pragma once
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 // Exported as "main". Null when the host lacks a required function or
 // memory cannot be had.

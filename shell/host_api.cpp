@@ -1,10 +1,8 @@
 #include "shell/host_api.h"
 
-HostApi hostApi;
-HostCallback hostCallback;
-
-static void* askHost(HostCallback callback, const char* name) {
-    return reinterpret_cast<void*>(callback(nullptr, kHostLookupOpcode, kHostLookupIndex, 0, const_cast<char*>(name), 0.0f));
+static void* askHost(HostCallback callback, HostFunction function) {
+    char* name = const_cast<char*>(kHostFunctionNames[function]);
+    return reinterpret_cast<void*>(callback(nullptr, kHostLookupOpcode, kHostLookupIndex, 0, name, 0.0f));
 }
 
 template <typename Fn>
@@ -13,17 +11,15 @@ static void store(Fn* slot, void* address) {
 }
 
 void lookupHostApi(HostCallback callback, HostApi* api) {
-    store(&api->DB2SLIDER, askHost(callback, "DB2SLIDER"));
-    store(&api->SLIDER2DB, askHost(callback, "SLIDER2DB"));
-    store(&api->resolve_fn, askHost(callback, "resolve_fn"));
-    store(&api->relative_fn, askHost(callback, "relative_fn"));
-    store(&api->PCM_Source_CreateFromFile, askHost(callback, "PCM_Source_CreateFromFile"));
-    store(&api->plugin_getFilterList, askHost(callback, "plugin_getFilterList"));
-    store(&api->get_ini_file, askHost(callback, "get_ini_file"));
-    store(&api->GetMainHwnd, askHost(callback, "GetMainHwnd"));
-    store(&api->IsMediaExtension, askHost(callback, "IsMediaExtension"));
+    store(&api->db2Slider, askHost(callback, kDb2Slider));
+    store(&api->slider2Db, askHost(callback, kSlider2Db));
+    store(&api->resolveFn, askHost(callback, kResolveFn));
+    store(&api->relativeFn, askHost(callback, kRelativeFn));
+    store(&api->createSource, askHost(callback, kCreateSource));
+    store(&api->filterList, askHost(callback, kFilterList));
+    store(&api->iniFile, askHost(callback, kIniFile));
+    store(&api->mainWindow, askHost(callback, kMainWindow));
+    store(&api->isMediaExtension, askHost(callback, kIsMediaExtension));
 }
 
-bool hostApiHasRequired(const HostApi& api) {
-    return api.DB2SLIDER && api.SLIDER2DB && api.PCM_Source_CreateFromFile;
-}
+bool hostApiHasRequired(const HostApi& api) { return api.db2Slider && api.slider2Db && api.createSource; }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 struct PluginInstance;
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/host_functions.h"
 #include "host/media/wav_reader.h"
 #include "host/media/wav_stream.h"
-#include "shell/host_api.h"
 
 // Opens a WAV file: reads its header and the first seconds. Null, with a
 // reason, when it is missing, a folder, unreadable or not a WAV file this

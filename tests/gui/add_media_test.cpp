@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "editor/host_ini.h"
-#include "shell/host_api.h"
+#include "engine/host_link.h"
 #include "tests/gui/editor_fixture.h"
 
 namespace {
@@ -216,16 +216,16 @@ TEST(DialogStartFolder, RemembersAtMost1023CharactersAndFallsBackToTheCurrentFol
         {"nothing remembered", true, "", current},
         {"host without an INI file", false, "C:\\kept", current},
     };
-    IniFileFn before = hostApi.get_ini_file;
+    IniFileFn before = hostApi.iniFile;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         WritePrivateProfileStringA("sembrolinator", "lastdir", c.stored.empty() ? nullptr : c.stored.c_str(), ini.c_str());
-        hostApi.get_ini_file = c.hostHasIni ? [] { return iniPath.c_str(); } : (IniFileFn) nullptr;
+        hostApi.iniFile = c.hostHasIni ? [] { return iniPath.c_str(); } : (IniFileFn) nullptr;
         char folder[2048];
         dialogStartFolder(folder, sizeof folder);
         EXPECT_EQ(c.started, folder);
     }
-    hostApi.get_ini_file = before;
+    hostApi.iniFile = before;
 }
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "abi/host_functions.h"
 #include "engine/play_queue.h"
-#include "shell/host_api.h"
 
 TestHost testHost;
 
@@ -53,22 +53,13 @@ void* anyFunction() { return nullptr; }
 
 void* hostFunction(const char* name) {
     if (testHost.missing.count(name)) return nullptr;
-    struct Named {
-        const char* name;
-        void* function;
+    // In the order of kHostFunctionNames; null for the ones the editor never asks for.
+    static void* const functions[kHostFunctionCount] = {
+        (void*)anyFunction, (void*)anyFunction, nullptr,         nullptr, (void*)createSource, (void*)filterList,
+        (void*)iniFile,     (void*)mainWindow,  (void*)isMediaExtension,
     };
-    static const Named functions[] = {
-        {"DB2SLIDER", (void*)anyFunction},
-        {"SLIDER2DB", (void*)anyFunction},
-        {"PCM_Source_CreateFromFile", (void*)createSource},
-        {"plugin_getFilterList", (void*)filterList},
-        {"get_ini_file", (void*)iniFile},
-        {"GetMainHwnd", (void*)mainWindow},
-        {"IsMediaExtension", (void*)isMediaExtension},
-    };
-    for (const Named& f : functions)
-        if (!std::strcmp(f.name, name)) return f.function;
-    return nullptr;
+    HostFunction f = hostFunctionNamed(name);
+    return f == kHostFunctionCount ? nullptr : functions[f];
 }
 
 VstIntPtr hostCallbackForTests(AEffect*, int32_t opcode, int32_t index, VstIntPtr, void* ptr, float opt) {

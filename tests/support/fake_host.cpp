@@ -60,7 +60,7 @@ VstIntPtr fakeHostCallback(AEffect*, int32_t opcode, int32_t index, VstIntPtr, v
     fakeLookups.push_back(name);
     for (const auto& m : fakeHostMissing)
         if (m == name) return 0;
-    if (name == "PCM_Source_CreateFromFile") return reinterpret_cast<VstIntPtr>(&createFake);
+    if (hostFunctionNamed(name.c_str()) == kCreateSource) return reinterpret_cast<VstIntPtr>(&createFake);
     return reinterpret_cast<VstIntPtr>(&dummyFn);
 }
 

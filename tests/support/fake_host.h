@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/host_link.h"
 #include "engine/instance.h"
-#include "shell/host_api.h"
 
 // Left channel = the item's id, right channel = the frame's index.
 class FakeSource final : public MediaSource {

@@ -196,7 +196,7 @@ class RotationProperty : public InstanceAt1kHz {
 protected:
     void SetUp() override {
         InstanceAt1kHz::SetUp();
-        hostApi.PCM_Source_CreateFromFile = openByName;
+        hostApi.createSource = openByName;
     }
     Rotation start(int normal, int ids, int unopenable, double percent, double minutes, unsigned seed) {
         std::srand(seed);

@@ -4,7 +4,7 @@
 // lacks the VST magic.
 #include <cstring>
 
-#include "shell/vst_abi.h"
+#include "abi/vst_abi.h"
 
 extern "C" AEffect* fakeMain(HostCallback) {
 #if defined(FAKE_NULL_MAIN)

@@ -1,0 +1,4 @@
+#include "engine/host_link.h"
+
+HostApi hostApi;
+HostCallback hostCallback;
