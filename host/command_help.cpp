@@ -65,10 +65,11 @@ const CommandHelp kCommands[] = {
     {"make-demo-media", "FOLDER", "writes a small demo media set and lists it", {}, ""},
     {"torture", "[--seed N] [--quick]",
      "seeded abuse of the plug-in: lifecycle, dispatcher, parameters, processing, automation, editor and state",
-     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock)"},
+     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock); the plug-in's tick count is "
+                    "fixed to it too, so a seed gives the same checks at every run"},
       {"quick", "", "short rounds"},
       kPluginOption},
-     "The editor rounds need a display."},
+     "The editor round needs a display; without one it is skipped with a message."},
     {"gui", "PROJECT [options]",
      "opens a project in a host window with the editor, playing it",
      {{"out", "FILE.wav", "where the audio goes when no sound device opens (default: PROJECT.wav), written at the "
