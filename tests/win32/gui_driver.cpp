@@ -2,7 +2,7 @@
 // would: opens the editor's file dialog and its context menu, keeps each
 // open for two seconds while the paced WAV file is watched, then closes
 // the host window and times how long the process takes to end.
-// usage: gui_driver.exe PACED.wav
+// usage: gui_driver.exe TITLE PACED.wav (TITLE: the host window's)
 // Prints one line per modal loop and the close time; exit 1 when a window
 // could not be found or did not answer.
 #include <windows.h>
@@ -28,8 +28,9 @@ double audioSeconds() {
 }
 
 struct Search {
-    DWORD pid;         // 0: any process
+    DWORD pid;          // 0: any process
     const char* cls;
+    const char* title;  // null: any
     HWND found;
 };
 
@@ -37,18 +38,20 @@ BOOL CALLBACK findTopLevel(HWND window, LPARAM context) {
     Search* s = reinterpret_cast<Search*>(context);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    char cls[64] = "";
+    char cls[64] = "", title[1024] = "";
     GetClassNameA(window, cls, sizeof cls);
-    if ((!s->pid || pid == s->pid) && std::strcmp(cls, s->cls) == 0 && IsWindowVisible(window)) {
+    GetWindowTextA(window, title, sizeof title);
+    if ((!s->pid || pid == s->pid) && std::strcmp(cls, s->cls) == 0 && (!s->title || std::strcmp(title, s->title) == 0) &&
+        IsWindowVisible(window)) {
         s->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND waitForTopLevel(DWORD pid, const char* cls) {
+HWND waitForTopLevel(DWORD pid, const char* cls, const char* title = nullptr) {
     for (DWORD waited = 0; waited < kFindMs; waited += 20) {
-        Search s{pid, cls, nullptr};
+        Search s{pid, cls, title, nullptr};
         EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&s));
         if (s.found) return s.found;
         Sleep(20);
@@ -125,12 +128,12 @@ bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gui_driver PACED.wav\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: gui_driver TITLE PACED.wav\n");
         return 2;
     }
-    gWav = argv[1];
-    HWND host = waitForTopLevel(0, "StandinPluginWindow");
+    gWav = argv[2];
+    HWND host = waitForTopLevel(0, "StandinPluginWindow", argv[1]);
     HWND editor = host ? FindWindowExA(host, nullptr, "#32770", nullptr) : nullptr;
     if (!editor) {
         std::printf("no gui window with an editor\n");
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
         std::printf("the paced WAV file does not grow\n");
         return 1;
     }
-    bool fine = process != nullptr;
+    bool fine = true;
     for (const ModalLoop& loop : kLoops) {
         fine = holdOpen(loop, pid, editor) && fine;
         // Until the UI thread answers again (Wine may hold it a while after
@@ -154,9 +157,8 @@ int main(int argc, char** argv) {
     }
     DWORD asked = GetTickCount();
     PostMessageA(host, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 30000) == WAIT_OBJECT_0)
-        std::printf("closed in %.2f s\n", (GetTickCount() - asked) / 1000.0);
-    else
-        fine = !std::printf("did not close within 30 s\n");
-    return fine ? 0 : 1;
+    bool ended = process && WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+    if (ended) std::printf("closed in %.2f s\n", (GetTickCount() - asked) / 1000.0);
+    else std::printf("did not close within 30 s\n");
+    return fine && ended ? 0 : 1;
 }

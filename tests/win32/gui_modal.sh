@@ -22,9 +22,11 @@ wine_in_session "$host" new-project p.shpj --normal media/item*.wav --id media/i
     >/dev/null 2>&1 || fail "new-project failed"
 
 # The window stays open until the driver closes it; --seconds only ends a stuck run.
-wine_in_session "$host" gui p.shpj --seconds 60 --out paced.wav --log p.log --plugin "$dll" >gui.txt 2>&1 &
+# Named by its full path, so that the driver finds this run's window.
+project="$(pwd)/p.shpj"
+wine_in_session "$host" gui "$project" --seconds 60 --out paced.wav --log p.log --plugin "$dll" >gui.txt 2>&1 &
 gui=$!
-wine_in_session "$driver" paced.wav >driver.txt 2>&1
+wine_in_session "$driver" "Sembrolinator - $project" paced.wav >driver.txt 2>&1
 driven=$?
 wait "$gui"
 code=$?
