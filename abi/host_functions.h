@@ -78,8 +78,9 @@ inline constexpr const char* kHostFunctionNames[kHostFunctionCount] = {
 };
 
 // The function a lookup names, or kHostFunctionCount for a name no host
-// offers.
+// offers (or none).
 inline HostFunction hostFunctionNamed(const char* name) {
+    if (!name) return kHostFunctionCount;
     int i = 0;
     while (i < kHostFunctionCount && std::strcmp(name, kHostFunctionNames[i]) != 0) ++i;
     return static_cast<HostFunction>(i);

@@ -41,9 +41,7 @@ double usableParam(int32_t index, double norm) {
     const ParamSpec& p = paramSpecs[index];
     double plain = denormalizeParam(index, norm);
     if (!std::isfinite(plain)) return p.defaultValue;
-    if (isToggle(p)) return plain;
-    if (plain < p.minValue) return p.minValue;
-    if (plain > p.maxValue) return p.maxValue;
+    if (!isToggle(p) && plain < p.minValue) return p.minValue;
     return plain;
 }
 

@@ -31,10 +31,12 @@ uint16_t editId(const ParamSpec& row);
 double normalizeParam(int32_t index, double value);
 double denormalizeParam(int32_t index, double norm);
 
-// The plain value a linear row acts with: stored values stay unclamped, so a
-// finite value outside the range acts as the nearest end of it and one that
-// is not finite as the row's default. Computed in double, so that a caller
-// may convert the result to an integer.
+// The plain value a row acts with. Stored values stay as the host or the
+// project gave them; only those that would break the rotation are replaced:
+// one that is not finite acts as the row's default, and one below a linear
+// row's lower end as that end (an ID interval below it would play nothing
+// but IDs). Every other value acts as it is, computed in double, so that a
+// caller may limit the result before converting it to an integer.
 double usableParam(int32_t index, double norm);
 
 // Writes at most kParamTextBytes bytes, NUL included; empty for a bad index.

@@ -79,14 +79,15 @@ void runAddCommand(PluginInstance* inst, HWND window, bool playlists) {
     dialog.lpstrDefExt = "";
     dialog.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     // The open dialog moves the current directory to the chosen folder even
-    // with OFN_NOCHANGEDIR; put it back before any playlist entry is tested.
+    // with OFN_NOCHANGEDIR. Relative playlist entries are looked for from
+    // there first, as always; the host gets its own directory back once the
+    // command has finished.
     char current[2048];
     DWORD kept = GetCurrentDirectoryA(sizeof current, current);
-    BOOL chosen = GetOpenFileNameA(&dialog);
-    if (kept > 0 && kept < sizeof current) SetCurrentDirectoryA(current);
-    if (chosen) {
+    if (GetOpenFileNameA(&dialog)) {
         addChosenFiles(inst, result);
         SendMessageA(window, MSG_REFRESH_LIST, 0, 0);
     }
+    if (kept > 0 && kept < sizeof current) SetCurrentDirectoryA(current);
     std::free(result);
 }

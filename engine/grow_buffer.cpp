@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+BlockSource growBufferBlocks = std::malloc;
+
 void initGrowBuffer(GrowBuffer* buffer, int32_t granularity) {
     *buffer = GrowBuffer{granularity, nullptr, 0, 0, 0};
 }
@@ -11,7 +13,7 @@ void initGrowBuffer(GrowBuffer* buffer, int32_t granularity) {
 // intact until the copy is made, so failure changes nothing.
 static bool reallocateTo(GrowBuffer* b, int64_t target) {
     if (target > INT32_MAX) return false;
-    void* block = std::malloc(static_cast<size_t>(target));
+    void* block = growBufferBlocks(static_cast<size_t>(target));
     if (!block) return false;
     int32_t keep = b->usedBytes < target ? b->usedBytes : static_cast<int32_t>(target);
     if (b->data && keep > 0) std::memcpy(block, b->data, static_cast<size_t>(keep));
@@ -21,10 +23,12 @@ static bool reallocateTo(GrowBuffer* b, int64_t target) {
     return true;
 }
 
-// Growth leaves a granularity step spare and at least doubles the block,
-// so n appends cost O(n) copies in all.
+// The plain growth: the new size and a granularity step spare.
+static int64_t stepSize(const GrowBuffer* b, int32_t n) { return static_cast<int64_t>(n) + b->granularity; }
+
+// Growth at least doubles the block, so n appends cost O(n) copies in all.
 static int64_t grownSize(const GrowBuffer* b, int32_t n) {
-    int64_t step = static_cast<int64_t>(n) + b->granularity;
+    int64_t step = stepSize(b, n);
     int64_t geometric = static_cast<int64_t>(b->allocatedBytes) * 2;
     int64_t target = step > geometric ? step : geometric;
     // Near the 2 GB limit settle for the step alone.
@@ -59,7 +63,14 @@ bool resize(GrowBuffer* b, int32_t n) {
     }
     if (target < b->minimumBytes) target = b->minimumBytes;
     if (target != b->allocatedBytes || !b->data) {
-        if (!reallocateTo(b, target)) return false;
+        // A 32-bit process near the end of its address space may not have
+        // the doubled block but still the step.
+        bool grown = reallocateTo(b, target);
+        if (!grown && n > b->allocatedBytes) {
+            int64_t step = stepSize(b, n) > b->minimumBytes ? stepSize(b, n) : b->minimumBytes;
+            grown = step < target && reallocateTo(b, step);
+        }
+        if (!grown) return false;
     }
     b->usedBytes = n;
     return true;

@@ -4,6 +4,7 @@
 // granularity steps would lie idle, so queues that come and go stay cheap
 // and a size that hovers around a boundary never reallocates back and forth.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct GrowBuffer {
@@ -14,10 +15,16 @@ struct GrowBuffer {
     int32_t minimumBytes;  // never shrunk below; 0 everywhere
 };
 
+// Where every buffer's blocks come from: std::malloc, or in tests one that
+// runs out the way a full 32-bit address space does.
+using BlockSource = void* (*)(size_t bytes);
+extern BlockSource growBufferBlocks;
+
 void initGrowBuffer(GrowBuffer* buffer, int32_t granularity = 4096);
 
-// Sets the used size to n. Returns false (buffer unchanged) when memory
-// cannot be had or n is negative.
+// Sets the used size to n. When the doubled block cannot be had, growth
+// settles for n and a granularity step. Returns false (buffer unchanged)
+// when memory cannot be had even so, or n is negative.
 bool resize(GrowBuffer* buffer, int32_t n);
 
 // Frees the block; the buffer is empty and reusable afterwards.

@@ -43,17 +43,12 @@ void releaseStep(PluginInstance* inst) {
     if (MediaSource* retired = takeRetired(inst)) retired->destroy();
 }
 
-// What the ID clock will read when the prepared item starts: the pick runs
-// up to 3 s ahead, and judging the clock as it reads now would let the
-// interval run out unnoticed during the last seconds of an item. The end of
-// a playing ID item sets the clock back to 0, however long the item was.
-static double secondsSinceIdAtChange(const PluginInstance* inst) {
-    double since = inst->secondsSinceId.load();
-    MediaSource* current = inst->currentSource.load();
-    if (!current) return since;
-    if (inst->currentQueue.load() == 1) return 0;
-    double left = current->lengthSeconds() - inst->position.load();
-    return left > 0 ? since + left : since;
+// The clock as it reads at the pick. While an ID plays it counts from that
+// ID's end, which the coming change brings: an ID longer than the interval
+// would otherwise call the next ID at once, and no normal item would play.
+static double secondsSinceIdAtPick(const PluginInstance* inst) {
+    if (inst->currentSource.load() && inst->currentQueue.load() == 1) return 0;
+    return inst->secondsSinceId.load();
 }
 
 static bool wantsIdQueue(const PluginInstance* inst) {
@@ -61,13 +56,13 @@ static bool wantsIdQueue(const PluginInstance* inst) {
     if (count(&inst->queues[0]) == 0) return true;
     if (inst->forcedQueue >= 0 || count(&inst->queues[1]) == 0) return false;
     double intervalMinutes = usableParam(kParamIdInterval, inst->paramValues[kParamIdInterval]);
-    return secondsSinceIdAtChange(inst) >= intervalMinutes * 60;
+    return secondsSinceIdAtPick(inst) >= intervalMinutes * 60;
 }
 
 // A library whose drive has gone would otherwise cost one failed open and
-// one queue move per item in a single idle step. The bound is for the step,
-// both queues together.
-static constexpr int32_t kMaxTriesPerStep = 32;
+// one queue move per item in a single idle step. Each queue has a bound of
+// its own, so failures in one never keep the other from being tried.
+static constexpr int32_t kMaxFailedOpensPerQueue = 32;
 
 // Failed candidates stand at front..front+failed-1. Each in turn goes back
 // among the others as a retired item does, behind the one that opened; the
@@ -81,39 +76,45 @@ static void returnFailed(PluginInstance* inst, PlayQueue* queue, int32_t front, 
     }
 }
 
+enum class Opened { kYes, kNoneOpened, kNoCandidate };
+
 // Tries the queue's candidates in turn. A file that will not open has had
 // its turn, so one bad file cannot hold the rotation; each candidate is
-// tried at most once per step; *triesLeft counts down over both queues.
-static bool openFromQueue(PluginInstance* inst, int32_t q, bool* attempted, int32_t* triesLeft) {
+// tried at most once per step.
+static Opened openFromQueue(PluginInstance* inst, int32_t q) {
     PlayQueue* queue = &inst->queues[q];
     inst->pendingQueue.store(q);
     int32_t front = inUseCount(inst, q);
     int32_t candidates = count(queue) - front;
-    if (candidates > *triesLeft) candidates = *triesLeft;
+    if (candidates > kMaxFailedOpensPerQueue) candidates = kMaxFailedOpensPerQueue;
     MediaSource* source = nullptr;
+    bool attempted = false;
     int32_t failed = 0;
     for (; failed < candidates; ++failed) {
         Item item = get(queue, front + failed);
         if (!item[0]) continue;  // an empty path is never opened
-        *attempted = true;
+        attempted = true;
         source = hostApi.createSource(item);
         if (source) break;
     }
-    *triesLeft -= source ? failed + 1 : failed;
     if (failed > 0) returnFailed(inst, queue, front, failed);
-    if (!source) return false;
+    if (!source) return attempted ? Opened::kNoneOpened : Opened::kNoCandidate;
     LockGuard hold(&inst->switchLock);
     inst->pendingSource.store(source);
-    return true;
+    return Opened::kYes;
 }
 
+// The ID queue gives way to the normal one whenever it prepares nothing.
+// The normal queue gives way only when its files would not open: with
+// nothing to prepare there, an ID still waits for its interval.
 void pickStep(PluginInstance* inst) {
     if (inst->pendingSource.load()) return;
     if (inst->currentSource.load() && !inst->nearEnd.load()) return;
-    bool attempted = false;
-    int32_t triesLeft = kMaxTriesPerStep;
-    bool opened = wantsIdQueue(inst) && openFromQueue(inst, 1, &attempted, &triesLeft);
-    if (!opened) openFromQueue(inst, 0, &attempted, &triesLeft);
+    int32_t first = wantsIdQueue(inst) ? 1 : 0;
+    Opened result = openFromQueue(inst, first);
+    bool attempted = result != Opened::kNoCandidate;
+    if (result != Opened::kYes && (first == 1 || result == Opened::kNoneOpened))
+        attempted = openFromQueue(inst, 1 - first) != Opened::kNoCandidate || attempted;
     if (attempted) inst->forcedQueue = -1;
     inst->nearEnd.store(0);
 }

@@ -51,9 +51,11 @@ void lockDelete(Lock* lock) { mutexOf(lock)->~recursive_mutex(); }
 void lockEnter(Lock* lock) {
     __rtsan::ScopedDisabler exempt;
     mutexOf(lock)->lock();
+    noteEntered(lock);
 }
 void lockLeave(Lock* lock) {
     __rtsan::ScopedDisabler exempt;
+    noteLeaving(lock);
     mutexOf(lock)->unlock();
 }
 #else

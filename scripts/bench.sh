@@ -67,7 +67,7 @@ run_set() {  # label, results dir, runner prefix..., then the programs' folder
 
 if [ "$win32" = 1 ]; then
   fetch_gbench
-  cmake --preset win32 >/dev/null
+  cmake --preset win32 -DSEMBRO_GBENCH_SOURCE="$gbench/benchmark" >/dev/null
   cmake --build build/win32 -j "$jobs" --target render_bench queue_bench playlist_bench resampler_bench >/dev/null
   ext=.exe
   "$here/scripts/wine-server.sh" start

@@ -8,9 +8,8 @@ seconds="${FUZZ_SECONDS:-600}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(chunk_fuzz m3u_fuzz filter_fuzz wav_fuzz)
 bash scripts/setup.sh
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-  -DSEMBRO_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
 mkdir -p build/fuzz/long
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/long/$t"

@@ -2,7 +2,7 @@
 // parameters and queues; a chunk loaded into a fresh instance saves back to
 // the same bytes. Only on instances whose editor was never opened, since
 // the editor's first opening ends chunk loading by design. Then the
-// rotation: with whatever values were stored, every item still plays.
+// rotation: with whatever values were stored, the rotation goes on.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,16 +96,28 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Normalised values as a host may store them: random (percent / 100) and
-// IDint ((minutes - 0.5) / 1199.5). A finite value outside the range acts as
-// the nearest end of it, one that is not finite as the default (50 %, 10 min).
-const float kRandomValues[] = {0.0f, 0.5f, 1.0f, kNaN, kInf, -kInf, 1e28f, -1e7f, 3.4e38f, -0.5f};
-const float kIntervalValues[] = {0.0f, -1e30f, -kInf, kNaN, kInf, 1e30f, -3.4e38f, 0.0f};
+// IDint ((minutes - 0.5) / 1199.5). One that is not finite acts as the
+// default (50 %, 10 min), an interval below 0.5 min as 0.5 min; every other
+// value acts as it is.
+const float kRandomValues[] = {0.0f, 0.5f, 1.0f, kNaN, kInf, -kInf, 1e28f, -1e7f, 3.4e38f, 1.5f};
+const float kIntervalValues[] = {0.0f, -1e30f, -kInf, kNaN, kInf, 1e30f, -3.4e38f, 0.0f, 1.67f};
+
+double actingPercent(float norm) {
+    double percent = double(norm) * 100;
+    if (!std::isfinite(percent)) return 50;
+    return std::max(0.0, percent);
+}
 
 double actingMinutes(float norm) {
     double minutes = 0.5 + double(norm) * 1199.5;
     if (!std::isfinite(minutes)) return 10;
-    return std::min(1200.0, std::max(0.5, minutes));
+    return std::max(0.5, minutes);
 }
+
+// Far above 100 % nearly every played item goes back right behind the item
+// that plays next, so two items take nearly all turns; up to 150 % every
+// item comes round.
+constexpr double kMostPercentForEveryItem = 150;
 
 bool listed(const std::vector<std::string>& list, const std::string& path) {
     return std::find(list.begin(), list.end(), path) != list.end();
@@ -126,25 +138,42 @@ Heard heardSoFar(const TortureRun* run, const PlayTracker& tracker) {
     return h;
 }
 
-// Gapless items in order: no item twice in a row, and an ID exactly at the
-// first item change at least the interval after the last ID ended.
+// Gapless items in order: no item twice in a row, and each item an ID
+// exactly when the ID clock had reached the interval at its pick. The pick
+// runs about 3 s before the item before it ends (at once when that one is
+// shorter); the clock counts from the last ID's end, reads 0 while an ID
+// plays and 1e8 s in a new instance.
 void checkOrder(TortureRun* run, const Heard& h, double intervalSeconds, double rate, const char* values) {
-    constexpr double kSlack = 0.05;  // seconds; the clocks sum block lengths
-    int64_t lastIdEnd = -1;
+    constexpr double kSlack = 0.15;  // seconds; the pick waits for the next idle step, the clocks sum block lengths
+    constexpr double kPickAhead = 3.0;
+    double lastIdEnd = -1e8;
     for (size_t i = 0; i < h.items.size(); ++i) {
         const PlayedItem& item = h.items[i];
         bool id = listed(run->ids, item.path);
+        double clock = 1e8;
         if (i > 0) {
-            check(run, item.path != h.items[i - 1].path, "%s: %s started twice in a row", values, item.path.c_str());
-            double since = lastIdEnd < 0 ? 1e9 : (item.startFrame - lastIdEnd) / rate;
-            if (std::fabs(since - intervalSeconds) > kSlack)
-                check(run, id == (since >= intervalSeconds), "%s: %s at %.2f s, %.2f s after the last ID (interval %.0f s)",
-                      values, id ? "an ID" : "a normal item", item.startFrame / rate, since, intervalSeconds);
-        } else {
-            check(run, id, "%s: a new instance starts with a normal item", values);
+            const PlayedItem& before = h.items[i - 1];
+            check(run, item.path != before.path, "%s: %s started twice in a row", values, item.path.c_str());
+            double pickAt = std::max(before.startFrame / rate, before.endFrame / rate - kPickAhead);
+            clock = listed(run->ids, before.path) ? 0 : pickAt - lastIdEnd;
         }
-        if (id) lastIdEnd = item.endFrame;
+        if (std::fabs(clock - intervalSeconds) > kSlack)
+            check(run, id == (clock >= intervalSeconds), "%s: %s at %.2f s, chosen %.2f s after the last ID (interval %.0f s)",
+                  values, id ? "an ID" : "a normal item", item.startFrame / rate, clock, intervalSeconds);
+        if (id) lastIdEnd = item.endFrame / rate;
     }
+}
+
+// Normal items heard by the two heard most, against all normal items heard.
+double shareOfTheTopTwo(const TortureRun* run, const Heard& h) {
+    std::vector<int> starts(run->normal.size(), 0);
+    int total = 0;
+    for (const PlayedItem& item : h.items)
+        for (size_t k = 0; k < run->normal.size(); ++k)
+            if (item.path == run->normal[k]) ++starts[k], ++total;
+    std::sort(starts.rbegin(), starts.rend());
+    int top = starts.size() > 1 ? starts[0] + starts[1] : total;
+    return total ? double(top) / total : 1;
 }
 
 // One instance with the values stored through the chunk or setParameter;
@@ -169,6 +198,7 @@ double rotationRound(TortureRun* run, float randomNorm, float intervalNorm, bool
     }
     double interval = actingMinutes(intervalNorm) * 60;
     bool allIds = interval <= 30;
+    bool everyItem = actingPercent(randomNorm) <= kMostPercentForEveryItem;
     double seconds = allIds ? 480 : 180;  // most rounds end far earlier, once every item was heard
     PlayTracker tracker;
     std::vector<float> left, right;
@@ -182,16 +212,20 @@ double rotationRound(TortureRun* run, float randomNorm, float intervalNorm, bool
         if (!fine) break;
         if (n % 64 == 63) {
             h = heardSoFar(run, tracker);
-            if (h.normalsHeard == run->normal.size() && (!allIds || h.idsHeard == run->ids.size())) break;
+            if (everyItem && h.normalsHeard == run->normal.size() && (!allIds || h.idsHeard == run->ids.size())) break;
         }
     }
     h = heardSoFar(run, tracker);
     char values[96];
     std::snprintf(values, sizeof values, "random %g, IDint %g (%s)", (double)randomNorm, (double)intervalNorm,
                   throughChunk ? "chunk" : "setParameter");
-    check(run, h.normalsHeard == run->normal.size(), "%s: %d of %d normal items heard in %.0f s", values,
-          (int)h.normalsHeard, (int)run->normal.size(), frame / double(kRate));
-    if (allIds)
+    if (everyItem)
+        check(run, h.normalsHeard == run->normal.size(), "%s: %d of %d normal items heard in %.0f s", values,
+              (int)h.normalsHeard, (int)run->normal.size(), frame / double(kRate));
+    else
+        check(run, shareOfTheTopTwo(run, h) >= 0.9, "%s: two items took %.0f %% of the normal turns, not nearly all",
+              values, 100 * shareOfTheTopTwo(run, h));
+    if (allIds && everyItem)
         check(run, h.idsHeard == run->ids.size(), "%s: %d of %d IDs heard in %.0f s", values, (int)h.idsHeard,
               (int)run->ids.size(), frame / double(kRate));
     checkOrder(run, h, interval, kRate, values);

@@ -300,20 +300,29 @@ TEST_F(EditorTest, WithoutTheHostsIniFileAChosenFileStoresNoFolder) {
     EXPECT_EQ("<none>", lastDir());
 }
 
-// The open dialog leaves the current directory at the playlist's folder;
-// an entry found there must still open once the directory has moved.
-TEST_F(EditorTest, ARelativeEntryAddedThroughTheDialogIsStoredInFull) {
-    std::string lists = testHost.tempDir + "\\lists";
+// The open dialog moves the current directory to the folder the user
+// browses to (here the answer moves it, as a dialog browsed to the
+// playlist's folder leaves it), so a relative entry is found beside the
+// playlist even when the host's own folder holds a file of that name. The
+// host's directory comes back once the command has finished, and the entry
+// found is stored in full.
+TEST_F(EditorTest, ARelativeEntryAddedThroughTheDialogIsTheOneBesideThePlaylist) {
+    std::string lists = testHost.tempDir + "\\lists", hostFolder = testHost.tempDir + "\\host";
     writeFile(lists + "\\song.wav");
+    writeFile(hostFolder + "\\song.wav");
     writeFile(lists + "\\mixed.m3u8", "\xEF\xBB\xBF#EXTM3U\r\nsong.wav\r\n#SEMBROLINAT_CAT=1\r\nmissing.wav\r\n");
     char before[MAX_PATH], after[MAX_PATH];
     GetCurrentDirectoryA(sizeof before, before);
+    SetCurrentDirectoryA(hostFolder.c_str());
     openEditor();
-    DialogAnswer* chooser = answerDialog("Add playlist(s)", [&](HWND d) { typeIntoFileDialog(d, lists + "\\mixed.m3u8"); });
+    DialogAnswer* chooser = answerDialog("Add playlist(s)", [&](HWND d) {
+        SetCurrentDirectoryA(lists.c_str());
+        typeIntoFileDialog(d, lists + "\\mixed.m3u8");
+    });
     command(1016);
     ASSERT_TRUE(finishAnswer(chooser));
     GetCurrentDirectoryA(sizeof after, after);
-    EXPECT_STREQ(before, after) << "the dialog's change of directory is put back";
+    EXPECT_STRCASEEQ(hostFolder.c_str(), after) << "the dialog's change of directory is put back";
     std::vector<std::string> normal = queuePaths(inst, 0);
     ASSERT_EQ(1u, normal.size()) << "the marked first line is no entry";
     EXPECT_STRCASEEQ((lists + "\\song.wav").c_str(), normal[0].c_str());

@@ -133,15 +133,17 @@ TEST(Params, AStatusRequestLeavesAPendingSwitchInPlace) {
     destroyTestInstance(inst);
 }
 
-TEST(Params, UsableValuesClampToTheRangeAndDefaultWhenNotANumber) {
+TEST(Params, UsableValuesReplaceOnlyWhatBreaksTheRotation) {
     struct Case {
         int32_t index;
         double norm;
         double plain;
     } cases[] = {
-        {3, 0.5, 50},       {3, -1e7, 0},       {3, 1e28, 100},    {3, NAN, 50},    {3, INFINITY, 50},
-        {3, -INFINITY, 50}, {2, 0.0, 0.5},      {2, -1e30, 0.5},   {2, 2.0, 1200},  {2, NAN, 10},
-        {2, INFINITY, 10},  {0, NAN, 0},        {7, 0.5, 0},
+        {3, 0.5, 50},       {3, 1.5, 150},       {3, 1e28, 1e30},    {3, -1e28, 0},  {3, NAN, 50},
+        {3, INFINITY, 50},  {3, -INFINITY, 50},  {3, 1e308, 50},  // 1e310 % is not finite
+        {2, 0.0, 0.5},      {2, -1e30, 0.5},     {2, -0.01, 0.5},    {2, 2.0, 2399.5},
+        {2, (2000 - 0.5) / 1199.5, 2000},        {2, NAN, 10},       {2, INFINITY, 10},
+        {0, NAN, 0},        {0, 0.7, 1},         {7, 0.5, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(usableParam(c.index, c.norm), c.plain) << c.index << " " << c.norm;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(usableParam(c.index, c.norm), c.plain) << c.index << " " << c.norm;
 }

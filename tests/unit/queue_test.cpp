@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/grow_buffer.h"
@@ -31,6 +32,38 @@ TEST(GrowBuffer, DoublesOrGrowsAStepAndShrinksOnlyWhenMostLiesIdle) {
         EXPECT_EQ(b.usedBytes, s.n);
     }
     EXPECT_EQ(b.data, nullptr);
+}
+
+// Blocks above 64 KiB cannot be had, as near the end of a 32-bit address
+// space: growth past a 40,000-byte block settles for the step, and fails,
+// keeping every byte, only when the step cannot be had either.
+TEST(GrowBuffer, SettlesForTheStepWhenTheDoubledBlockCannotBeHad) {
+    BlockSource plain = growBufferBlocks;
+    growBufferBlocks = [](size_t bytes) { return bytes > 65536 ? nullptr : std::malloc(bytes); };
+    GrowBuffer b;
+    initGrowBuffer(&b);
+    ASSERT_TRUE(resize(&b, 40000));
+    std::memset(b.data, 7, 40000);
+    struct Step {
+        int32_t n;
+        bool grows;
+        int32_t allocated;
+    } steps[] = {
+        {45000, true, 49096},   // 88,192 doubled: too much; the step fits
+        {60000, true, 64096},   // again
+        {61440, true, 64096},   // fits the block
+        {64096, true, 64096},
+        {64097, false, 64096},  // even the step is above 64 KiB
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(resize(&b, s.n), s.grows) << s.n;
+        EXPECT_EQ(b.allocatedBytes, s.allocated) << s.n;
+    }
+    EXPECT_EQ(b.usedBytes, 64096);
+    const unsigned char* bytes = static_cast<const unsigned char*>(b.data);
+    EXPECT_TRUE(bytes[0] == 7 && bytes[39999] == 7);
+    releaseGrowBuffer(&b);
+    growBufferBlocks = plain;
 }
 
 TEST(GrowBuffer, AMillionAppendsReallocateFewTimes) {

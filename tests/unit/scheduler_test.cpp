@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -125,10 +126,10 @@ TEST_F(Scheduler, RotationPlaysGaplessWithIdsAtTheInterval) {
     setRandom(0);
     setIdMinutes(0.5);  // 30 s
     std::vector<int> order = play(450);  // 45 s
-    // The ID clock starts when the first ID item ends (1 s); the item change at
-    // 33 s is the first one at least 30 s later, although the pick for it
-    // runs 3 s ahead, when only 29 s have passed.
-    EXPECT_EQ(order, (std::vector<int>{100, 1, 2, 3, 1, 2, 3, 1, 2, 100, 3, 1, 2}));
+    // The ID clock starts when the first ID item ends (1 s) and is read at
+    // the pick, 3 s before a change: the pick at 30 s reads 29 s, so the
+    // ID comes at the change after, at 37 s.
+    EXPECT_EQ(order, (std::vector<int>{100, 1, 2, 3, 1, 2, 3, 1, 2, 3, 100, 1, 2}));
     EXPECT_EQ(silentFrames, 0);
 }
 
@@ -149,6 +150,20 @@ TEST_F(Scheduler, IdQueueHoldingOnlyThePlayingItemFallsBackToNormal) {
     schedulerStep(inst, true);
     EXPECT_EQ(pendingId(), 1);
     EXPECT_EQ(inst->pendingQueue.load(), 0);
+}
+
+// With nothing to prepare in the normal queue (its only item is playing),
+// an ID still waits for its interval; only files that fail give way.
+TEST_F(Scheduler, ANormalQueueWithNothingToPrepareDoesNotBringAnIdEarly) {
+    media("n1", 1, 4000);
+    media("id1", 100, 4000);
+    inst->currentSource = new FakeSource(1, 4000, 1000);
+    inst->currentQueue = 0;
+    inst->nearEnd = 1;
+    inst->secondsSinceId = 10;
+    schedulerStep(inst, true);
+    EXPECT_EQ(pendingId(), -1);
+    EXPECT_EQ(fakeMedia.openAttempts, 0);
 }
 
 TEST_F(Scheduler, ASingleItemRepeatsAfterItIsPutBack) {
@@ -206,28 +221,72 @@ TEST_F(Scheduler, AVanishedLibraryCostsABoundedNumberOfOpensPerStep) {
     EXPECT_EQ(count(&inst->queues[0]), 101);
 }
 
-TEST_F(Scheduler, TheBoundOnFailedOpensHoldsForBothQueuesTogether) {
+TEST_F(Scheduler, EachQueueHasItsOwnBoundOnFailedOpens) {
     for (int i = 0; i < 40; ++i) addItem(inst, 1, "gone-id" + std::to_string(i));
     for (int i = 0; i < 40; ++i) addItem(inst, 0, "gone" + std::to_string(i));
     schedulerStep(inst, true);  // a new instance wants an ID first
-    EXPECT_EQ(fakeMedia.openAttempts, 32);
+    ASSERT_EQ(fakeMedia.attempts.size(), 64u);
+    EXPECT_EQ(fakeMedia.attempts[31], "gone-id31");
+    EXPECT_EQ(fakeMedia.attempts[32], "gone0");
     EXPECT_EQ(count(&inst->queues[0]) + count(&inst->queues[1]), 80);
 }
 
-// Hostile stored values act as the nearest end of the range, or as the
-// default when they are not numbers. Items of 5 s, the first ID included:
-// with an interval of 30 s the change at 35 s brings the next ID.
+// Unopenable files in the queue that is due never silence the other one:
+// its items keep starting in turn, and no step costs more than 32 failed
+// opens per queue. Items of 0.5 s, 20 s of playback.
+TEST_F(Scheduler, UnopenableItemsInTheDueQueueLetTheOtherQueuePlay) {
+    struct Case {
+        int unopenable;
+        int badQueue;  // 1: the IDs are gone and an ID is always due; 0: the normal items are gone
+    };
+    std::vector<Case> cases;
+    for (int bad : {1, 0})
+        for (int n : {1, 31, 32, 40, 100}) cases.push_back({n, bad});
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        int good = c.badQueue == 1 ? 1 : 100;  // ids of the playable pair in the other queue
+        for (int i = 0; i < c.unopenable; ++i) addItem(inst, c.badQueue, "gone" + std::to_string(i));
+        media("a", good, 500);
+        media("b", good + 1, 500);
+        setRandom(50);
+        setIdMinutes(0.5);
+        int mostFailedInAStep = 0;
+        std::vector<int> starts;
+        for (int step = 0; step < 200; ++step) {
+            int failedBefore = fakeMedia.openAttempts - fakeMedia.opened;
+            std::vector<int> heard = play(1);
+            starts.insert(starts.end(), heard.begin(), heard.end());
+            mostFailedInAStep = std::max(mostFailedInAStep, fakeMedia.openAttempts - fakeMedia.opened - failedBefore);
+        }
+        SCOPED_TRACE("unopenable " + std::to_string(c.unopenable) + " in queue " + std::to_string(c.badQueue));
+        EXPECT_EQ(starts.size(), 40u);
+        for (size_t i = 0; i < starts.size() && i < 40; ++i) EXPECT_EQ(starts[i], good + int(i % 2)) << i;
+        EXPECT_EQ(mostFailedInAStep, std::min(c.unopenable, 32));
+        EXPECT_EQ(silentFrames, 0);
+        EXPECT_EQ(count(&inst->queues[c.badQueue]), c.unopenable);
+    }
+}
+
+// Stored values that would break the rotation are replaced: one that is
+// not a number acts as the default, an interval below 0.5 min as 0.5 min;
+// every other value acts as the formula gives it. Items of 5 s, the first
+// ID included: with an interval of 30 s the pick at 37 s reads 32 s and
+// brings the next ID at 40 s.
 TEST_F(Scheduler, StoredSpreadAndIntervalOutsideTheirRangeStillRotate) {
     struct Case {
         double randomNorm, idNorm;
         bool inOrder;     // acts as random 0
-        bool idAt35Secs;  // acts as IDint 0.5
+        bool idAt40Secs;  // acts as IDint 0.5
+        bool idFirst = true;
     } cases[] = {
-        {-1e7, 0.0, true, true},          // random -1e9 %
-        {-INFINITY, NAN, false, false},   // defaults: 50 %, 10 min
-        {1e28, -1e30, false, true},       // 100 %, 0.5 min
-        {NAN, 1e30, false, false},        // 50 %, 1200 min
-        {-0.01, -INFINITY, true, false},  // 0 %, 10 min
+        {-1e7, 0.0, true, true},                     // random -1e9 %
+        {-INFINITY, NAN, false, false},              // defaults: 50 %, 10 min
+        {1e28, -1e30, false, true},                  // 1e30 %, 0.5 min
+        {NAN, 1e30, false, false, false},            // 50 %, 1.2e33 min: longer than a new instance's clock
+        {-0.01, -INFINITY, true, false},             // as 0 %, 10 min
+        {1.5, (2000 - 0.5) / 1199.5, false, false},  // 150 %, 2000 min
+        {0.0, -0.0001, true, true},                  // 0 %, just below 0.5 min
     };
     for (const Case& c : cases) {
         TearDown();
@@ -237,15 +296,15 @@ TEST_F(Scheduler, StoredSpreadAndIntervalOutsideTheirRangeStillRotate) {
         inst->paramValues[3] = c.randomNorm;
         inst->paramValues[2] = c.idNorm;
         std::srand(7);
-        std::vector<int> starts = play(360);
-        ASSERT_EQ(starts.size(), 8u) << c.randomNorm;
-        EXPECT_EQ(starts[0], 100);
+        std::vector<int> starts = play(410);
+        ASSERT_EQ(starts.size(), 9u) << c.randomNorm;
+        EXPECT_EQ(starts[0] == 100, c.idFirst) << c.idNorm;
         if (c.inOrder) {
-            EXPECT_EQ(std::vector<int>(starts.begin() + 1, starts.begin() + 7), (std::vector<int>{1, 2, 3, 4, 5, 1}));
+            EXPECT_EQ(std::vector<int>(starts.begin() + 1, starts.begin() + 8), (std::vector<int>{1, 2, 3, 4, 5, 1, 2}));
         }
         for (size_t i = 1; i + 1 < starts.size(); ++i) EXPECT_NE(starts[i], starts[i + 1]) << c.randomNorm;
-        EXPECT_LT(starts[6], 100);
-        EXPECT_EQ(starts[7] == 100, c.idAt35Secs) << c.idNorm;
+        EXPECT_LT(starts[7], 100);
+        EXPECT_EQ(starts[8] == 100, c.idAt40Secs) << c.idNorm;
     }
 }
 
@@ -256,5 +315,7 @@ TEST_F(Scheduler, AnIdLongerThanTheIntervalIsFollowedByANormalItem) {
     media("id2", 101, 5000);
     setRandom(0);
     setIdMinutes(0.5);
-    EXPECT_EQ(play(1000), (std::vector<int>{100, 1, 2, 1, 2, 1, 2, 101, 1, 2, 1, 2, 1}));
+    // The clock reads 0 at the picks during id1 and counts from its end (40 s):
+    // the pick at 67 s reads 27 s, the one at 72 s 32 s.
+    EXPECT_EQ(play(1000), (std::vector<int>{100, 1, 2, 1, 2, 1, 2, 1, 101, 2, 1, 2, 1}));
 }
