@@ -87,7 +87,8 @@ int runTortureCommand(Arguments& args) {
     if (!contractChecksOn()) return complain(2, "torture needs the contract checks; leave out --no-contract-checks");
 
     // The plug-in seeds its rotation from the tick count when an instance is
-    // made: fixed to the seed, each instance plays the same order at every run.
+    // made: fixed (openInstance gives each one its own from the seed), each
+    // instance plays the same order at every run.
     fixPluginTickCount(run.seed);
     std::string whyNot;
     if (!run.library.load(dll.c_str(), &whyNot)) return complain(1, whyNot);
