@@ -65,8 +65,8 @@ const CommandHelp kCommands[] = {
     {"make-demo-media", "FOLDER", "writes a small demo media set and lists it", {}, ""},
     {"torture", "[--seed N] [--quick]",
      "seeded abuse of the plug-in: lifecycle, dispatcher, parameters, processing, automation, editor and state",
-     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock); the plug-in's tick count is "
-                    "fixed to it too, so a seed gives the same checks at every run"},
+     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock); the tick count each instance "
+                    "of the plug-in reads is drawn from it too, so a seed gives the same checks at every run"},
       {"quick", "", "short rounds"},
       kPluginOption},
      "The editor round needs a display; without one it is skipped with a message."},
