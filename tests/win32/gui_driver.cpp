@@ -1,6 +1,7 @@
 // Drives a running `standin-host gui` from a second process, as a person
 // would: opens the editor's file dialog and its context menu, keeps each
-// open for two seconds while the paced WAV file is watched, then closes
+// open for two seconds while the paced WAV file and the editor's status
+// line are watched, then closes
 // the host window and times how long the process takes to end.
 // usage: gui_driver.exe TITLE PACED.wav (TITLE: the host window's)
 // Prints one line per modal loop and the close time; exit 1 when a window
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "editor/resource_ids.h"
 
@@ -95,7 +98,16 @@ const ModalLoop kLoops[] = {
     {"context-menu", "#32768", openContextMenu, escapeMenu},
 };
 
-// Holds the loop open for two seconds and says how the WAV file grew.
+// The editor's status line: the name of the item that plays.
+std::string playingName(HWND editor) {
+    char text[512] = "";
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(GetDlgItem(editor, IDC_CURRENT_NAME), WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 500, &got);
+    return text;
+}
+
+// Holds the loop open for two seconds and says how the WAV file grew and
+// how many names the status line showed meanwhile.
 bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
     loop.open(editor);
     HWND window = waitForTopLevel(pid, loop.windowClass);
@@ -104,9 +116,11 @@ bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
         return false;
     }
     double from = audioSeconds(), last = from, longestStall = 0;
+    std::set<std::string> names;
     DWORD began = GetTickCount(), grew = began;
     while (GetTickCount() - began < kModalMs) {
         Sleep(kSampleMs);
+        names.insert(playingName(editor));
         double now = audioSeconds();
         DWORD tick = GetTickCount();
         if (now > last) {
@@ -119,8 +133,8 @@ bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
     double held = (GetTickCount() - began) / 1000.0;
     loop.close(window);
     for (int n = 0; n < 250 && IsWindowVisible(window); ++n) Sleep(20);
-    std::printf("modal %s: open %.2f s, audio %.3f to %.3f s, longest stall %.2f s%s\n", loop.name, held, from, last,
-                longestStall, stillOpen ? "" : ", closed early");
+    std::printf("modal %s: open %.2f s, audio %.3f to %.3f s, longest stall %.2f s, %d names shown%s\n", loop.name, held,
+                from, last, longestStall, (int)names.size(), stillOpen ? "" : ", closed early");
     std::fflush(stdout);
     return stillOpen && !IsWindowVisible(window);
 }

@@ -1,9 +1,10 @@
 #!/bin/bash
 # gui with short items while the editor's file dialog and context menu are
 # each held open for two seconds (tests/win32/gui_driver.cpp): the paced WAV
-# file keeps growing, items still change inside each loop, the output has no
-# silence of 10 ms or more inside them, the window closes at once, and the play log and
-# summary come out as for render.
+# file keeps growing, items still change inside each loop and the status
+# line follows them, the output has no silence of 10 ms or more inside the
+# loops, the window closes at once, and the play log and summary come out
+# as for render.
 # Usage: gui_modal.sh SESSION-DIR HOST-EXE DLL DRIVER-EXE WORK-DIR
 set -u
 session="$1" host="$2" dll="$3" driver="$4" work="$5"
@@ -47,7 +48,7 @@ def fail(text):
     sys.exit(1)
 
 driver = open("driver.txt").read()
-loops = re.findall(r"modal (\S+): open ([\d.]+) s, audio ([\d.]+) to ([\d.]+) s, longest stall ([\d.]+) s", driver)
+loops = re.findall(r"modal (\S+): open ([\d.]+) s, audio ([\d.]+) to ([\d.]+) s, longest stall ([\d.]+) s, (\d+) names", driver)
 if len(loops) != 2:
     fail("expected two modal loops in the driver's report")
 starts = []
@@ -55,8 +56,10 @@ for line in open("p.log", encoding="utf-8"):
     if not line.startswith("#"):
         m, s = line.split("\t")[0].split(":")
         starts.append(int(m) * 60 + float(s))
-for name, held, begin, end, stall in loops:
+for name, held, begin, end, stall, names in loops:
     begin, end, stall = float(begin), float(end), float(stall)
+    if int(names) < 2:
+        fail(f"{name}: the editor's status line stayed on one name")
     # Without idle during the loop the audio stops once the item prepared
     # before it has played: the file would stall for well over a second.
     if end - begin < 1.5 or stall > 0.5:
@@ -73,7 +76,7 @@ with open("paced.wav", "rb") as f:
     data = f.read()
 count = (len(data) - 58) // 4
 samples = struct.unpack("<%df" % count, data[58:58 + 4 * count])
-for name, held, begin, end, stall in loops:
+for name, held, begin, end, stall, names in loops:
     run = longest = 0
     for frame in range(int(float(begin) * 44100), min(int(float(end) * 44100), count // 2)):
         run = run + 1 if samples[2 * frame] == 0.0 and samples[2 * frame + 1] == 0.0 else 0
