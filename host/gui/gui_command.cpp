@@ -126,6 +126,19 @@ bool runWindow(HWND window, Player* player) {
     return play.audioEnded;
 }
 
+// As render ends: the play log, the summary, and exit code 4 for a play of
+// nothing but silence unless `code` already tells of a failure.
+int reportPlay(AEffect* effect, const Player& player, const SilenceCounter& counter, double rate,
+               const std::string& logPath, int code) {
+    std::vector<PlayedItem> items = player.playedItems();
+    std::string whyNot;
+    if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
+    printPlaySummary(items.size(), counter.silentFrames(), rate);
+    std::string silence = wholeSilenceReason(effect, player.framesDone(), counter.silentFrames(), player.queueIndex().itemCount());
+    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
+    return code;
+}
+
 }  // namespace
 
 int runSoundCheckCommand() {
@@ -206,13 +219,7 @@ int runGuiCommand(int argc, char** argv) {
     plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
     if (sink == &paced && !file.close(&whyNot)) code = complain(1, whyNot);
     else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
-    std::vector<PlayedItem> items = player.playedItems();
-    if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, settings.sampleRate), &whyNot))
-        code = complain(1, whyNot);
-    printPlaySummary(items.size(), counter.silentFrames(), settings.sampleRate);
-    std::string silence =
-        wholeSilenceReason(plugin.effect(), player.framesDone(), counter.silentFrames(), player.queueIndex().itemCount());
-    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
+    code = reportPlay(plugin.effect(), player, counter, settings.sampleRate, logPath, code);
     // The host window and the stream-source window go with the process:
     // under Wine without a window manager, hiding a window waits two
     // seconds for an answer that never comes.
