@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_instance.h"
+#include "engine/item_table.h"
 #include "engine/playback_commands.h"
 #include "engine/selection_index.h"
 #include "playlist/list_filter.h"
@@ -74,6 +76,97 @@ static void reorderBench(benchmark::State& state, Reorder how) {
 static void BM_SortByFileName(benchmark::State& s) { reorderBench(s, Reorder::ByFileName); }
 static void BM_SortByPath(benchmark::State& s) { reorderBench(s, Reorder::ByPath); }
 static void BM_Shuffle(benchmark::State& s) { reorderBench(s, Reorder::Shuffle); }
+
+// The same items in a fixed scrambled order, so that reading them in turn
+// goes all over the library's memory.
+static std::vector<Item> scrambledItems(PluginInstance* inst) {
+    std::vector<Item> items;
+    for (PlayQueue& q : inst->queues) items.insert(items.end(), entries(&q), entries(&q) + count(&q));
+    uint32_t r = 12345;
+    for (size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[(r = r * 1664525u + 1013904223u) % i]);
+    return items;
+}
+
+// What any comparison sort of these items does at least: n log2 n key
+// comparisons, each reading a string somewhere in the library (here against
+// one key from the middle of it).
+static void BM_SortReferenceCompares(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::vector<Item> items = scrambledItems(inst);
+    std::string pivot = libraryPath(static_cast<int32_t>(state.range(0) / 2));
+    int passes = static_cast<int>(std::ceil(std::log2(static_cast<double>(items.size()))));
+    for (auto _ : state) {
+        int32_t below = 0;
+        for (int p = 0; p < passes; ++p)
+            for (Item item : items) below += std::strcmp(item, pivot.c_str()) < 0;
+        benchmark::DoNotOptimize(below);
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+
+// --- References for the linear commands: the queues' entries read once in
+// a scrambled order (what a shuffle must touch), and copied once (what a
+// command that rebuilds the queues must read and write) ---
+
+static void BM_EntriesReferenceScrambledRead(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), true);
+    std::vector<int32_t> at[2];
+    uint32_t r = 777;
+    for (int q = 0; q < 2; ++q) {
+        at[q].resize(static_cast<size_t>(count(&inst->queues[q])));
+        for (size_t i = 0; i < at[q].size(); ++i) at[q][i] = static_cast<int32_t>(i);
+        for (size_t i = at[q].size(); i > 1; --i) std::swap(at[q][i - 1], at[q][(r = r * 1664525u + 1013904223u) % i]);
+    }
+    for (auto _ : state) {
+        uintptr_t sum = 0;
+        for (int q = 0; q < 2; ++q) {
+            const Item* e = entries(&inst->queues[q]);
+            for (int32_t i : at[q]) sum += reinterpret_cast<uintptr_t>(e[i]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+
+static void BM_EntriesReferenceCopy(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    std::vector<Item> spare(static_cast<size_t>(itemCount(inst)));
+    for (auto _ : state) {
+        Item* to = spare.data();
+        for (PlayQueue& q : inst->queues) {
+            std::memcpy(to, entries(&q), sizeof(Item) * static_cast<size_t>(count(&q)));
+            to += count(&q);
+        }
+        benchmark::ClobberMemory();
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+
+// The memory a selection command touches at least: every entry of the
+// queues looked up once in a table of the selected items.
+static void BM_SelectionReferenceLookup(benchmark::State& state) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    ItemTable table = {};
+    int32_t n = count(&inst->queues[0]);
+    if (!initItemTable(&table, (n + 9) / 10)) state.SkipWithError("no memory");
+    for (int32_t i = 0; i < n; i += 10) insertFirst(&table, get(&inst->queues[0], i), i / 10);
+    for (auto _ : state) {
+        int32_t found = 0;
+        for (PlayQueue& q : inst->queues)
+            for (int32_t i = 0; i < count(&q); ++i) found += lookupItem(&table, get(&q, i)) >= 0;
+        benchmark::DoNotOptimize(found);
+    }
+    perItem(state, itemCount(inst));
+    releaseItemTable(&table);
+    deleteBenchInstance(inst);
+}
 
 // --- Selection commands on every tenth item (10,000 of 100,000) ---
 
@@ -256,6 +349,10 @@ BENCHMARK(BM_FilterReferenceScan)->SIZES_TO_1M;
 BENCHMARK(BM_SortByFileName)->SIZES_TO_1M;
 BENCHMARK(BM_SortByPath)->SIZES_TO_1M;
 BENCHMARK(BM_Shuffle)->SIZES_TO_1M;
+BENCHMARK(BM_SortReferenceCompares)->SIZES_TO_1M;
+BENCHMARK(BM_EntriesReferenceScrambledRead)->SIZES_TO_1M;
+BENCHMARK(BM_EntriesReferenceCopy)->SIZES_TO_1M;
+BENCHMARK(BM_SelectionReferenceLookup)->SIZES_TO_1M;
 BENCHMARK(BM_Remove)->SIZES_TO_1M;
 BENCHMARK(BM_Prolong)->SIZES_TO_1M;
 BENCHMARK(BM_PlayNext)->SIZES_TO_1M;

@@ -218,6 +218,10 @@ void BM_SwitchingRender(benchmark::State& state) {
     report(state, times, frames);
     state.counters["vs_floor"] = static_cast<double>(renderTicks) / static_cast<double>(floor.ticks);
     state.counters["in_source_share"] = static_cast<double>(inSourceTicks) / static_cast<double>(renderTicks);
+    // The same sources' reads as timed inside this render, plus the floor's
+    // conversion: "source + convert" on the very memory the render reads.
+    state.counters["vs_own_source_and_floor"] =
+        static_cast<double>(renderTicks) / static_cast<double>(inSourceTicks + floor.ticks);
     state.counters["own_vs_floor"] = static_cast<double>(renderTicks - inSourceTicks) / static_cast<double>(floor.ticks);
     state.counters["render_convert_vs_floor"] =
         static_cast<double>(floor.renderConvertTicks) / static_cast<double>(floor.ticks);

@@ -5,9 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Queue entries are looked up in batches so that the filter's cache misses overlap.
-static const int32_t kLookupBatch = 256;
-
 bool buildSelectionIndex(SelectionIndex* index, PlayQueue* queues, int32_t first, int32_t last, Item* selected,
                          int32_t n) {
     std::memset(index, 0, sizeof *index);
@@ -25,16 +22,11 @@ bool buildSelectionIndex(SelectionIndex* index, PlayQueue* queues, int32_t first
             const Item* e = entries(&queues[q]);
             uint8_t* taken = index->taken[q];
             int32_t size = count(&queues[q]);
-            for (int32_t at = 0; at < size; at += kLookupBatch) {
-                int32_t values[kLookupBatch];
-                int32_t batch = size - at < kLookupBatch ? size - at : kLookupBatch;
-                lookupItems(&table, e + at, batch, values);
-                for (int32_t k = 0; k < batch; ++k) {
-                    int32_t j = values[k];
-                    if (j < 0 || index->found[j].queue >= 0) continue;
-                    index->found[j] = FoundItem{q, at + k};
-                    taken[at + k] = kEntryGoes;
-                }
+            for (int32_t i = 0; i < size; ++i) {
+                int32_t j = lookupItem(&table, e[i]);
+                if (j < 0 || index->found[j].queue >= 0) continue;
+                index->found[j] = FoundItem{q, i};
+                taken[i] = kEntryGoes;
             }
         }
     }

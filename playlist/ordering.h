@@ -25,9 +25,10 @@ void clearPlaylist(PluginInstance* inst);
 
 void sortQueue(PlayQueue* q, Reorder how);
 
-// A uniform shuffle. `draw` yields values 0..drawRange-1 (RAND_MAX + 1 for
-// rand); the shuffle takes as many as make 64 bits (five of rand's) to seed
-// a generator of its own, so the same draws give the same order. Nothing is
-// drawn for a queue of fewer than two items.
+// A uniform shuffle (Fisher-Yates): from the last position down, a swap with
+// a position drawn at or before it. `drawRange` is the number of values
+// draw() yields (RAND_MAX + 1 for rand); where a queue is longer than that,
+// several numbers are combined into one draw, so every position takes part.
+// Nothing is drawn for a queue of fewer than two items.
 using DrawFn = int (*)();
 void shuffleQueue(PlayQueue* q, DrawFn draw, uint32_t drawRange);

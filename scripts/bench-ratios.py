@@ -13,6 +13,14 @@ from collections import defaultdict
 # case -> the references measured beside it, in the same run
 REFERENCES = {
     "BM_FilterTwoWords": ["BM_FilterReferenceScan"],
+    "BM_SortByFileName": ["BM_SortReferenceCompares"],
+    "BM_SortByPath": ["BM_SortReferenceCompares"],
+    "BM_Shuffle": ["BM_EntriesReferenceScrambledRead"],
+    "BM_Remove": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_Prolong": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_PlayNext": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_SetTypeBothWays": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_CarrySelection": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
     "BM_ChunkBuild": ["BM_ChunkReferenceMemcpy"],
     "BM_ChunkLoad": ["BM_ChunkReferenceMemcpy"],
     "BM_QueueAppend": ["BM_QueueReferenceVector"],
@@ -22,7 +30,7 @@ REFERENCES = {
     "BM_SourceThenConvert": ["BM_ConvertFloor"],
     "BM_ConvertFloorX87": ["BM_ConvertFloor"],
 }
-RENDER_COUNTERS = ["vs_floor", "own_vs_floor", "in_source_share", "render_convert_vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
+RENDER_COUNTERS = ["vs_floor", "vs_own_source_and_floor", "own_vs_floor", "in_source_share", "render_convert_vs_floor", "switch_median_x", "switch_worst_x", "switch_worst_raw_x", "switches"]
 
 
 def load(streams):

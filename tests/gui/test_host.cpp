@@ -19,7 +19,8 @@ namespace {
 
 class TestSource final : public MediaSource {
 public:
-    TestSource(double length) : length(length) {}
+    // The payload is zero-filled, so every page of it is touched.
+    TestSource(double length) : length(length), payload(testHost.sourcePayloadBytes) {}
     void destroy() override { delete this; }
     int32_t channelCount() override { return testHost.sourceChannels; }
     double nativeRate() override { return testHost.sourceRate; }
@@ -30,6 +31,7 @@ public:
         block->framesDone = frames;
     }
     double length;
+    std::vector<char> payload;
 };
 
 MediaSource* createSource(const char* path) {

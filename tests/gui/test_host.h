@@ -30,6 +30,7 @@ struct TestHost {
     std::vector<std::pair<std::string, double>> lengths;  // per path
     double sourceRate = 44100.0;
     int sourceChannels = 2;
+    size_t sourcePayloadBytes = 0;  // decoded audio each source holds, every page touched; freed by destroy
     HWND mainWindow = nullptr;
 };
 

@@ -38,9 +38,9 @@ TEST(QueueFront, EveryTurnIndexEqualsTheCountOfEntriesLeftBefore) {
     }
 }
 
-// Large enough for the filter: absent items it lets through, null items and
-// repeated keys all answer as the table itself says.
-TEST(ItemTable, TheFilterNeverChangesAnAnswer) {
+// Small and large tables: every stored item answers with its first value;
+// absent items, null and a table that could not be made answer -1.
+TEST(ItemTable, AnswersWithTheFirstValueStored) {
     for (int32_t n : {5, 3000, 20000}) {
         std::vector<char> stored(static_cast<size_t>(n)), absent(8 * static_cast<size_t>(n));
         ItemTable t = {};
@@ -48,26 +48,10 @@ TEST(ItemTable, TheFilterNeverChangesAnAnswer) {
         for (int32_t k = 0; k < n; ++k) insertFirst(&t, &stored[k], k);
         insertFirst(&t, &stored[0], 99);  // the first value stays
         insertFirst(&t, nullptr, 7);
-        std::vector<Item> keys;
-        for (char& c : stored) keys.push_back(&c);
-        for (char& c : absent) keys.push_back(&c);
-        keys.push_back(nullptr);
-        std::vector<int32_t> batch(keys.size());
-        for (size_t at = 0; at < keys.size(); at += 300)
-            lookupItems(&t, keys.data() + at, static_cast<int32_t>(std::min<size_t>(300, keys.size() - at)), batch.data() + at);
-        int32_t passedAbsent = 0;
-        for (size_t k = 0; k < keys.size(); ++k) {
-            int32_t want = k < stored.size() ? static_cast<int32_t>(k) : -1;
-            ASSERT_EQ(lookupItem(&t, keys[k]), want) << "n " << n << " key " << k;
-            ASSERT_EQ(batch[k], want) << "n " << n << " key " << k;
-            if (k < stored.size()) ASSERT_TRUE(mayHold(&t, keys[k]));
-            else passedAbsent += mayHold(&t, keys[k]);
-        }
-        if (t.filter) {  // the filter was asked about absent items it could not rule out
-            EXPECT_GT(passedAbsent, 0) << "n " << n;
-            EXPECT_LT(passedAbsent, static_cast<int32_t>(absent.size()) / 20) << "n " << n;
-        }
-        EXPECT_EQ(t.filter != nullptr, n >= 3000) << "n " << n;  // small tables go without
+        for (int32_t k = 0; k < n; ++k) ASSERT_EQ(lookupItem(&t, &stored[k]), k) << "n " << n << " key " << k;
+        for (char& c : absent) ASSERT_EQ(lookupItem(&t, &c), -1) << "n " << n;
+        EXPECT_EQ(lookupItem(&t, nullptr), -1);
         releaseItemTable(&t);
+        EXPECT_EQ(lookupItem(&t, &stored[0]), -1);
     }
 }

@@ -46,7 +46,7 @@ TEST(Sorting, ByteOrderOfTheKeys) {
     for (const Case& c : cases) EXPECT_EQ(sortedTexts(c.in, c.how), c.out) << c.name;
 }
 
-// The fast sort keeps the order of the qsort comparison functions.
+// The sort keeps the order of the qsort comparison functions.
 TEST(Sorting, AgreesWithTheComparisonFunctions) {
     const char alphabet[] = "aB\\/\xe9z";
     std::srand(3);
@@ -97,8 +97,8 @@ static void expectSortLikeQsort(const Texts& in, Reorder how) {
     clear(&q, true);
 }
 
-// Key sets large enough to take the counting passes and the refills of
-// tied groups, not only the comparison of small groups.
+// Key sets with long shared prefixes, keys that are prefixes of others,
+// ties far into the key, high bytes and empty file names.
 TEST(Sorting, AgreesWithQsortOnAwkwardKeySets) {
     uint32_t seed = 1;
     auto next = [&seed](uint32_t below) { return ((seed = seed * 1103515245u + 12345u) >> 8) % below; };
@@ -166,35 +166,19 @@ static std::vector<Item> shuffledWith(PlayQueue* q, const std::vector<Item>& ori
     return std::vector<Item>(entries(q), entries(q) + count(q));
 }
 
-// The order follows from a few draws, as many as make 64 bits whatever the
-// queue's length, so the same generator state gives the same order.
-TEST(Shuffling, TheSameDrawsGiveTheSameOrder) {
-    struct Case {
-        int n;
-        uint32_t range;
-        size_t draws;
-    } cases[] = {{4, 32768, 5}, {1000, 32768, 5}, {50000, 32768, 5}, {50000, 8, 22}, {3, 2, 64}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.n);
-        PlayQueue q = numberedQueue(c.n);
-        std::vector<Item> original(entries(&q), entries(&q) + c.n);
-        std::vector<int> draws, other;
-        for (size_t i = 0; i < c.draws; ++i) {
-            draws.push_back(static_cast<int>((i * 7 + 3) % c.range));
-            other.push_back(static_cast<int>((i * 5 + 1) % c.range));
-        }
-        std::vector<Item> first = shuffledWith(&q, original, draws, c.range);
-        EXPECT_EQ(scriptedAt, c.draws);
-        EXPECT_EQ(shuffledWith(&q, original, draws, c.range), first);
-        if (c.n > 3) {
-            EXPECT_NE(shuffledWith(&q, original, other, c.range), first);
-        }
-        std::sort(first.begin(), first.end());
-        std::vector<Item> sortedOriginal = original;
-        std::sort(sortedOriginal.begin(), sortedOriginal.end());
-        EXPECT_EQ(first, sortedOriginal);  // every item exactly once
-        clear(&q, true);
-    }
+TEST(Shuffling, EachPositionFromTheLastSwapsWithOneDrawnAtOrBeforeIt) {
+    PlayQueue q = numberedQueue(4);
+    // Range 8: position 3 takes 1 (swap 3-1); position 2 draws 7, past the
+    // even part 0..5 of 8 for three values, so it draws again: 4 % 3 = 1
+    // (swap 2-1); position 1 takes 3 % 2 = 1 (stays).
+    scripted = {1, 7, 4, 3};
+    scriptedAt = 0;
+    shuffleQueue(&q, nextScripted, 8);
+    Texts out;
+    for (int32_t i = 0; i < 4; ++i) out.push_back(get(&q, i));
+    EXPECT_EQ(out, (Texts{"0", "2", "3", "1"}));
+    EXPECT_EQ(scriptedAt, 4u);
+    clear(&q, true);
 }
 
 TEST(Shuffling, AStuckOrWildDrawStillEndsWithEveryItem) {
@@ -267,13 +251,12 @@ TEST(Shuffling, EveryItemReachesEveryPositionEvenly) {
     }
 }
 
-// Long queues are shuffled through buckets (about 4,096 items each); the
-// result must still be uniform, across bucket bounds too: 20,000 items make
-// two buckets, 100,000 sixteen. Over all runs, the items of each sixteenth
-// of the queue should land in each sixteenth equally often, fixed points
-// should average 1 and an item should come before the one after it in half
-// of the cases. Margins are over 4 standard deviations.
-TEST(Shuffling, LongQueuesStayUniformAcrossBuckets) {
+// Beyond rand's 32,768 values each position combines two draws; the result
+// must still be uniform. Over all runs, the items of each sixteenth of the
+// queue should land in each sixteenth equally often, fixed points should
+// average 1 and an item should come before the one after it in half of the
+// cases. Margins are over 4 standard deviations.
+TEST(Shuffling, LongQueuesStayUniform) {
     struct Case {
         int n, runs;
     } cases[] = {{20000, 200}, {100000, 20}};
