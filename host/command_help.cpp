@@ -59,7 +59,9 @@ const CommandHelp kCommands[] = {
       {"partial", "", "go on with a project that did not load whole; it is then never saved over the original"},
       {"quiet", "", "no progress on standard error"},
       kPluginOption},
-     "Every output file is checked before the render starts. Each file that cannot be played is reported once.\n"
+     "Every output file is checked before the render starts; an output that is the same file as another output,\n"
+     "the project (unless it is the project saved back) or one of its media files is refused with exit code 2.\n"
+     "Each file that cannot be played is reported once.\n"
      "At the end a summary tells how many items played, how many could not be opened and how much was silence;\n"
      "a render that is all silence ends with exit code 4."},
     {"make-demo-media", "FOLDER", "writes a small demo media set and lists it", {}, ""},

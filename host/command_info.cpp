@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "host/commands.h"
+#include "host/console_text.h"
+#include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 
@@ -32,7 +34,7 @@ int runInfoCommand(Arguments& args) {
     if (!plugin.open(path, &whyNot)) return complain(1, whyNot);
     AEffect* e = plugin.effect();
 
-    std::printf("plug-in       %s\n", path.c_str());
+    printText(stdout, "plug-in       " + shownPath(path) + "\n");
     std::printf("magic         0x%08x (%s)\n", (unsigned)e->magic, fourCharText(e->magic).c_str());
     std::printf("numPrograms   %d\n", (int)e->numPrograms);
     std::printf("numParams     %d\n", (int)e->numParams);

@@ -14,8 +14,7 @@ Arguments::Arguments(int argc, char** argv, int first) {
     for (int i = first; i < argc; ++i) words_.push_back(argv[i]);
 }
 
-bool Arguments::take(const char* name, std::string* value) {
-    std::string flag = std::string("--") + name;
+bool Arguments::takeOnce(const std::string& flag, std::string* value) {
     for (size_t i = 0; i < words_.size(); ++i) {
         if (words_[i] == flag && i + 1 < words_.size()) {
             *value = words_[i + 1];
@@ -31,10 +30,20 @@ bool Arguments::take(const char* name, std::string* value) {
     return false;
 }
 
+bool Arguments::take(const char* name, std::string* value) {
+    std::string flag = std::string("--") + name, again;
+    if (!takeOnce(flag, value)) return false;
+    bool repeated = false;
+    while (takeOnce(flag, &again)) repeated = true;
+    for (const std::string& word : words_) repeated = repeated || word == flag;  // a last one without its value
+    if (repeated && repeated_.empty()) repeated_ = flag;
+    return true;
+}
+
 std::vector<std::string> Arguments::takeAll(const char* name) {
     std::vector<std::string> values;
     std::string value;
-    while (take(name, &value)) values.push_back(value);
+    while (takeOnce(std::string("--") + name, &value)) values.push_back(value);
     return values;
 }
 
@@ -73,18 +82,38 @@ std::string Arguments::leftoverOption() const {
     return "";
 }
 
+namespace {
+
+// The text is [-]digits[.digits] or [-].digits; wholeOnly refuses the point.
+bool isPlainDecimal(const std::string& text, bool wholeOnly) {
+    size_t at = text.size() > 0 && text[0] == '-' ? 1 : 0, digits = 0;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !point && !wholeOnly) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+}  // namespace
+
 bool parseNumber(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (*end || !std::isfinite(v)) return false;
+    if (!isPlainDecimal(text, false)) return false;
+    double v = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
     *value = v;
     return true;
 }
 
 bool parseWholeNumber(const std::string& text, double low, double high, double* value) {
     double v;
-    if (!parseNumber(text, &v) || v < low || v > high || v != std::floor(v)) return false;
+    if (!isPlainDecimal(text, true) || !parseNumber(text, &v) || v < low || v > high) return false;
     *value = v;
     return true;
 }

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/command_help.h"
 #include "host/commands.h"
+#include "host/console_text.h"
 #include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/item_list.h"
 #include "host/media/demo_media.h"
 #include "host/media/wav_source.h"
+#include "host/output_clash.h"
 
 namespace {
 
@@ -20,8 +23,7 @@ void checkPlayable(const std::string& path) {
     std::string whyNot;
     WavHeader header;
     if (!probeWavFile(path.c_str(), &header, &whyNot))
-        std::fprintf(stderr, "standin-host: warning: %s will not play: %s\n", shownPath(path).c_str(),
-                     shownPath(whyNot).c_str());
+        printText(stderr, "standin-host: warning: " + shownPath(path) + " will not play: " + shownText(whyNot) + "\n");
 }
 
 enum class SettingKind { plain, normalised, raw };
@@ -43,15 +45,18 @@ std::string parseSetting(const std::string& text, SettingKind kind, int32_t* ind
         return "bad parameter setting \"" + text +
                "\" (NAME=VALUE, NAME one of Play, Xfade, IDint, random, scupd or 0 to 4)";
     std::string valueText = text.substr(eq + 1);
-    char* end = nullptr;
-    double value = std::strtod(valueText.c_str(), &end);
-    if (valueText.empty() || *end) return option + " " + text + ": " + valueText + " is not a number";
     const PluginParamRange& range = kPluginParamRanges[*index];
     if (kind == SettingKind::raw) {
+        char* end = nullptr;
+        double value = std::strtod(valueText.c_str(), &end);
+        if (valueText.empty() || *end) return option + " " + text + ": " + valueText + " is not a number";
         *stored = float(value);  // out of range on purpose, to see what the plug-in makes of it
         return "";
     }
-    if (!std::isfinite(value)) return option + " " + text + ": " + valueText + " is not a number";
+    double value;
+    if (!parseNumber(valueText, &value)) return option + " " + text + ": " + valueText + " is not a number";
+    if (range.toggle && value != 0 && value != 1)
+        return option + " " + text + ": " + range.name + " is 0 (off) or 1 (on)";
     if (kind == SettingKind::normalised) {
         if (value < 0 || value > 1)
             return "--norm " + text + ": a stored value goes from 0 to 1 (--raw-norm stores any value)";
@@ -71,7 +76,7 @@ std::string parseSetting(const std::string& text, SettingKind kind, int32_t* ind
 void printParams(AEffect* e) {
     for (int32_t i = 0; i < e->numParams; ++i) {
         std::string label = effectText(e, effGetParamLabel, i);
-        std::printf("  %-8s %s%s%s\n", effectText(e, effGetParamName, i).c_str(), effectText(e, effGetParamDisplay, i).c_str(),
+        printTextf(stdout, "  %-8s %s%s%s\n", effectText(e, effGetParamName, i).c_str(), effectText(e, effGetParamDisplay, i).c_str(),
                     label.empty() ? "" : " ", label.c_str());
     }
 }
@@ -79,9 +84,26 @@ void printParams(AEffect* e) {
 void printQueues(const PluginState& state) {
     const char* names[2] = {"normal", "ID"};
     for (int q = 0; q < 2; ++q) {
-        std::printf("%s queue: %d item(s)\n", names[q], (int)state.queues[q].size());
-        for (const std::string& path : state.queues[q]) std::printf("  %s\n", path.c_str());
+        printTextf(stdout, "%s queue: %d item(s)\n", names[q], (int)state.queues[q].size());
+        for (const std::string& path : state.queues[q]) printText(stdout, "  " + shownPath(path) + "\n");
     }
+}
+
+// The project written over one of its own media files, or over a playlist
+// or item named on the command line: empty when it is none of them.
+std::string projectClash(const std::string& projectPath, const std::vector<std::string> (&words)[2], const ItemList& items) {
+    const std::vector<RoleFile> output = {{projectPath, "the project"}};
+    MediaClashCheck clashes(output);
+    for (int q = 0; q < 2; ++q) {
+        for (const std::string& path : items.queues[q]) {
+            std::string clash = clashes.clashWith(path);
+            if (!clash.empty()) return clash;
+        }
+    }
+    std::vector<RoleFile> named;  // a playlist read is lost as surely as a media file
+    for (int q = 0; q < 2; ++q)
+        for (const std::string& word : words[q]) named.push_back({word, "the item"});
+    return outputClash(output, named);
 }
 
 }  // namespace
@@ -113,10 +135,12 @@ int runNewProjectCommand(Arguments& args) {
     for (int q = 0; q < 2; ++q)
         for (const std::string& word : words[q])
             if (!addItems(word, q, &items, &whyNot)) return complain(1, whyNot);
-    for (const std::string& warning : items.warnings) std::fprintf(stderr, "standin-host: warning: %s\n", warning.c_str());
+    for (const std::string& warning : items.warnings) printText(stderr, "standin-host: warning: " + warning + "\n");
     if (items.queues[0].empty() && items.queues[1].empty() && !allowEmpty)
         return usageError("new-project", "new-project: no items to put in the project (name media files, folders or "
                                          "playlists after --normal or --id, or give --empty for a project without items)");
+    std::string clash = projectClash(projectPath, words, items);
+    if (!clash.empty()) return complain(kExitUsage, "new-project: " + clash + "; nothing was written");
     if (!checkOutputPath(projectPath, &whyNot)) return complain(1, whyNot);
 
     HostedPlugin plugin;
@@ -143,7 +167,7 @@ int runNewProjectCommand(Arguments& args) {
         return complain(1, "the plug-in did not take the items");
     if (!saveProject(projectPath.c_str(), project, &whyNot)) return complain(1, whyNot);
 
-    std::printf("%s: %d normal and %d ID item(s)\n", shownPath(projectPath).c_str(), (int)taken.queues[0].size(),
+    printTextf(stdout, "%s: %d normal and %d ID item(s)\n", shownPath(projectPath).c_str(), (int)taken.queues[0].size(),
                 (int)taken.queues[1].size());
     printParams(e);
     return 0;
@@ -158,12 +182,15 @@ int runShowCommand(Arguments& args) {
     std::string whyNot;
     if (!loadProject(args.rest()[0].c_str(), &project, &whyNot)) return complain(1, whyNot);
     PluginState state;
-    if (!decodeStateChunk(project.chunk, &state, &whyNot))
-        std::fprintf(stderr, "standin-host: warning: %s; showing what could be read\n", whyNot.c_str());
+    decodeStateChunk(project.chunk, &state, nullptr);
+    std::string damage = projectDamage(project);
+    if (!damage.empty())
+        printText(stderr, "standin-host: warning: " + shownPath(args.rest()[0]) + " is damaged: " + damage +
+                              "; showing what could be read\n");
 
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(project, &whyNot)) return complain(1, whyNot);
-    std::printf("%s: plug-in '%s', chunk of %d bytes, playing queue %d\n", args.rest()[0].c_str(),
+    printTextf(stdout, "%s: plug-in '%s', chunk of %d bytes, playing queue %d\n", shownPath(args.rest()[0]).c_str(),
                 fourCharText(project.uniqueID).c_str(), (int)project.chunk.size(), (int)state.currentQueue);
     printParams(plugin.effect());
     printQueues(state);
@@ -176,7 +203,7 @@ int runDemoMediaCommand(Arguments& args) {
     std::vector<std::string> normal, ids;
     std::string whyNot;
     if (!writeDemoMedia(args.rest()[0].c_str(), &normal, &ids, &whyNot)) return complain(1, whyNot);
-    for (const std::string& path : normal) std::printf("normal\t%s\n", path.c_str());
-    for (const std::string& path : ids) std::printf("id\t%s\n", path.c_str());
+    for (const std::string& path : normal) printText(stdout, "normal\t" + shownPath(path) + "\n");
+    for (const std::string& path : ids) printText(stdout, "id\t" + shownPath(path) + "\n");
     return 0;
 }

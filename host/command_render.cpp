@@ -10,45 +10,47 @@
 
 #include "host/command_help.h"
 #include "host/commands.h"
+#include "host/console_text.h"
 #include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/media/wav_stream.h"
+#include "host/output_clash.h"
 #include "host/play_report.h"
 #include "host/play_summary.h"
 #include "host/player.h"
 #include "host/render_progress.h"
+#include "host/silence_count.h"
 #include "host/stop_request.h"
+#include "host/text_out.h"
 #include "host/wav_out.h"
 
 namespace {
 
-// Prints each item once its queue is known, and the progress on stderr:
-// a bar on a terminal, a line at every tenth otherwise, nothing when quiet.
+// Prints each item once its queue is known and adds it to the play log, and
+// shows the progress on stderr: a bar on a terminal, a line at every tenth
+// otherwise, nothing when quiet.
 struct RenderMonitor {
     Player* player;
     double rate;
     int64_t total;
     bool quiet;
+    TextFileOut* log;
     bool bar = _isatty(_fileno(stderr)) != 0;
     DWORD began = GetTickCount();
     DWORD lastDraw = began;
     size_t printed = 0;
-    bool barShown = false;
     int lastTenth = 0;
-
-    void clearBar() {
-        if (barShown) std::fprintf(stderr, "\r%79s\r", "");
-        barShown = false;
-    }
 
     void printItems(size_t upTo) {
         if (printed >= upTo) return;
         std::vector<PlayedItem> items = player->playedItems();
-        clearBar();
-        for (; printed < upTo && printed < items.size(); ++printed)
-            std::printf("%s\n", playLogLine(items[printed], rate).c_str());
-        std::fflush(stdout);
+        for (; printed < upTo && printed < items.size(); ++printed) {
+            const PlayedItem& item = items[printed];
+            printText(stdout, formatClock(item.startFrame / rate) + "\t" + shownPath(item.path) + "\t" +
+                                  queueName(item.queue) + "\n");
+            if (log->isOpen()) log->append(playLogLine(item, rate) + "\n");
+        }
     }
 
     void update(int64_t done) {
@@ -59,17 +61,15 @@ struct RenderMonitor {
         if (bar) {
             if (now - lastDraw < 100 && done < total) return;
             lastDraw = now;
-            std::fprintf(stderr, "\r%-79s", progressBarText(p).c_str());
-            barShown = true;
+            drawProgressLine(progressBarText(p));
         } else {
             // A line at a new tenth, at most one a second: a quick render prints none.
             int tenth = total > 0 ? int(done * 10 / total) : 10;
             if (tenth <= lastTenth || tenth >= 10 || now - lastDraw < 1000) return;
             lastTenth = tenth;
             lastDraw = now;
-            std::fprintf(stderr, "%s\n", progressLineText(p).c_str());
+            printText(stderr, progressLineText(p) + "\n");
         }
-        std::fflush(stderr);
     }
 };
 
@@ -84,6 +84,25 @@ bool checkOutputs(const RenderOutputs& out, std::string* whyNot) {
     for (const std::string* path : {&out.wav, &out.log, &out.svg})
         if (!path->empty() && !checkOutputPath(*path, whyNot)) return false;
     return true;
+}
+
+// No output may be another output, the project read, or one of its media
+// files; the project may be an output only as the one saved back.
+std::string findOutputClash(const RenderOutputs& out, const std::string& projectPath, const OpenedProject& opened,
+                            bool save) {
+    std::vector<RoleFile> outputs = {{out.wav, "the WAV file"}};
+    if (!out.log.empty()) outputs.push_back({out.log, "the play log"});
+    if (!out.svg.empty()) outputs.push_back({out.svg, "the timeline"});
+    std::vector<RoleFile> inputs;
+    if (save && opened.savePath == projectPath) {
+        outputs.push_back({projectPath, "the project"});
+    } else {
+        if (save) outputs.push_back({opened.savePath, "the partial project"});
+        inputs.push_back({projectPath, "the project"});
+    }
+    std::string clash = outputClash(outputs, inputs);
+    if (clash.empty()) clash = mediaClashInChunk(outputs, opened.file.chunk.data(), opened.file.chunk.size());
+    return clash;
 }
 
 }  // namespace
@@ -109,13 +128,17 @@ int runRenderCommand(Arguments& args) {
     if (!haveSeconds) return usageError("render", "render wants --seconds S, the length of audio to render");
     double seconds, block, rate, seed = 0;
     if (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600)
-        return usageError("render", "--seconds wants a length in seconds, above 0 and at most a day");
+        return usageError("render", "--seconds " + secondsText +
+                                        ": --seconds wants a length in seconds, above 0 and at most a day (digits, with "
+                                        "a decimal point if need be)");
     if (!parseWholeNumber(blockText, 1, 65536, &block))
-        return usageError("render", "--block wants a whole number of frames, 1 to 65536");
+        return usageError("render", "--block " + blockText + ": --block wants a whole number of frames, 1 to 65536");
     if (!parseWholeNumber(rateText, 1000, 768000, &rate))
-        return usageError("render", "--rate wants a whole number of Hz, 1000 to 768000");
+        return usageError("render", "--rate " + rateText + ": --rate wants a whole number of Hz, 1000 to 768000");
     if (seeded && !parseWholeNumber(seedText, 0, 4294967295.0, &seed))
-        return usageError("render", "--seed wants a whole number from 0 to 4294967295");
+        return usageError("render", "--seed " + seedText + ": --seed wants a whole number from 0 to 4294967295");
+    if (std::llround(seconds * rate) < 1)
+        return usageError("render", "--seconds " + secondsText + " is less than one frame at " + rateText + " Hz");
     WavSampleFormat format;
     if (!parseWavSampleFormat(formatText, &format)) return usageError("render", "--format wants f32, s24 or s16");
     const std::string projectPath = args.rest()[0];
@@ -124,18 +147,25 @@ int runRenderCommand(Arguments& args) {
     OpenedProject opened;
     std::string whyNot;
     if (!openProjectToPlay(projectPath.c_str(), partial, &opened, &whyNot)) return complain(1, whyNot);
+    std::string clash = findOutputClash(out, projectPath, opened, save);
+    if (!clash.empty()) return complain(kExitUsage, "render: " + clash + "; nothing was written");
     if (!checkOutputs(out, &whyNot)) return complain(1, whyNot);
     if (save && !checkOutputPath(opened.savePath, &whyNot))
         return complain(1, whyNot + " (the rotation is saved back into it; --no-save leaves it alone)");
     if (!opened.whole)
-        std::fprintf(stderr, "standin-host: warning: %s; playing what was read, %s%s\n", opened.damage.c_str(),
-                     save ? "saving it as " : "not saving it", save ? opened.savePath.c_str() : "");
+        printText(stderr, "standin-host: warning: " + opened.damage + "; playing what was read, " +
+                              (save ? "saving it as " + shownPath(opened.savePath) : std::string("not saving it")) + "\n");
     if (seeded) fixPluginTickCount(uint32_t(seed));
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
     WavFileSink sink;
     if (!sink.open(out.wav.c_str(), rate, &whyNot, format)) return complain(1, whyNot);
-    SilenceCounter counter(&sink);
+    TextFileOut log;
+    if (!out.log.empty() && (!log.open(out.log, &whyNot) || !log.append(kPlayLogHeader))) {
+        log.close(&whyNot);
+        return complain(1, whyNot);
+    }
+    SilenceCounter counter(&sink, rate);
 
     PlayerSettings settings;
     settings.sampleRate = rate;
@@ -145,7 +175,7 @@ int runRenderCommand(Arguments& args) {
     Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
-    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet};
+    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet, &log};
     catchStopKeys();  // Ctrl-C ends the render with its files written
     setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();
@@ -158,21 +188,22 @@ int runRenderCommand(Arguments& args) {
     player.finish();
     monitor.update(player.framesDone());
     monitor.printItems(player.playedItems().size());
-    monitor.clearBar();
+    clearProgressLine();
+    counter.endRun();
     double wall = (GetTickCount() - monitor.began) / 1000.0;
 
     int code = 0;
     if (!sink.close(&whyNot)) code = complain(1, whyNot);
     std::vector<PlayedItem> items = player.playedItems();
-    if (!out.log.empty() && !writeTextFile(out.log.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
-    if (!out.svg.empty() && !writeTextFile(out.svg.c_str(), timelineSvg(items, rate, sink.frames() / rate), &whyNot))
+    if (!log.close(&whyNot)) code = complain(1, whyNot);
+    if (!out.svg.empty() && !writeTextFile(out.svg, timelineSvg(items, rate, sink.frames() / rate), &whyNot))
         code = complain(1, whyNot);
     if (save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(1, whyNot);
 
-    std::printf("rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
-                formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
-                deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
-    printPlaySummary(items.size(), counter.silentFrames(), rate);
+    printTextf(stdout, "rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
+               formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
+               deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
+    printPlaySummary(items, counter, rate);
     bool cut = sink.frames() < settings.totalFrames;
     if (cut && stopRequested()) {  // a failed write above keeps its own code
         int stopped = complain(kExitInterrupted, "stopped by Ctrl-C after " + formatClock(sink.frames() / rate) + " of " +
@@ -182,7 +213,7 @@ int runRenderCommand(Arguments& args) {
     } else if (cut && code == 0) {
         code = complain(1, "the render stopped early");
     }
-    std::string silence = wholeSilenceReason(plugin.effect(), sink.frames(), counter.silentFrames(), player.queueIndex().itemCount());
+    std::string silence = wholeSilenceReason(plugin.effect(), sink.frames(), counter, player.queueIndex().itemCount(), items.size());
     if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
     return code;
 }

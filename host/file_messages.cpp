@@ -30,16 +30,23 @@ size_t startOfCharacter(const std::string& text, size_t at) {
 
 }  // namespace
 
-std::string shownPath(const std::string& path) {
-    std::string text = path;
-    if (path.size() > kShownPathBytes) {
-        size_t head = startOfCharacter(path, kShownPathBytes / 3);
-        size_t tail = startOfCharacter(path, path.size() - kShownPathBytes * 2 / 3);
-        text = path.substr(0, head) + "...(" + std::to_string(path.size()) + " bytes)..." + path.substr(tail);
+std::string shownText(const std::string& whole) {
+    std::string text = whole;
+    if (whole.size() > kShownPathBytes) {
+        size_t head = startOfCharacter(whole, kShownPathBytes / 3);
+        size_t tail = startOfCharacter(whole, whole.size() - kShownPathBytes * 2 / 3);
+        text = whole.substr(0, head) + "...(" + std::to_string(whole.size()) + " bytes)..." + whole.substr(tail);
     }
     std::string out;
     for (char c : text) appendEscaped(&out, static_cast<unsigned char>(c));
     return out;
+}
+
+std::string shownPath(const std::string& path) {
+    std::string text = shownText(path);
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
 }
 
 std::string systemReason(uint32_t errorCode) {
@@ -60,6 +67,8 @@ std::string systemReason(uint32_t errorCode) {
         {ERROR_INVALID_NAME, "not a valid file name"},
         {ERROR_FILENAME_EXCED_RANGE, "the name is too long"},
         {ERROR_DIRECTORY, "not a folder"},
+        {ERROR_FILE_EXISTS, "it already exists"},
+        {ERROR_ALREADY_EXISTS, "it already exists"},
         {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
         {ERROR_OUTOFMEMORY, "out of memory"},
     };
@@ -92,6 +101,12 @@ bool checkOutputPath(const std::string& path, std::string* whyNot) {
     }
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        // There without attributes, as a device is: opened as it is, never made or removed.
+        file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return fail("write", GetLastError(), nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) return fail("create", GetLastError(), nullptr);
     CloseHandle(file);
     return true;

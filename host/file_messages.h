@@ -9,9 +9,13 @@
 constexpr size_t kShownPathBytes = 240;
 
 // The path as it may go into a one-line message: bytes below 32 and 127 as
-// \n, \r, \t or \xNN, a backslash-x the user typed left as it is, and a path
-// longer than kShownPathBytes cut in its middle to "...(N bytes)...".
+// \n, \r, \t or \xNN, a backslash-x the user typed left as it is, a path
+// longer than kShownPathBytes cut in its middle to "...(N bytes)...", and
+// every "/" as "\", so that one path never shows both separators.
 std::string shownPath(const std::string& path);
+// Any other text for a one-line message (a reason, a name): escaped and
+// shortened as a path, separators left as they are.
+std::string shownText(const std::string& text);
 
 // The reason for a Windows error code in a few words ("no such folder",
 // "access denied"), or the system's own text with the code.

@@ -1,5 +1,6 @@
 #include "host/hosted_plugin.h"
 
+#include "host/file_messages.h"
 #include "host/host_services.h"
 
 namespace {
@@ -35,7 +36,8 @@ void HostedPlugin::close() {
 bool HostedPlugin::restore(const ProjectFile& project, std::string* whyNot) {
     if (project.uniqueID != effect_->uniqueID) {
         if (whyNot)
-            *whyNot = "the project belongs to plug-in '" + fourCharText(project.uniqueID) + "', not '" +
+            *whyNot = (project.loadedFrom.empty() ? std::string("the project") : shownPath(project.loadedFrom)) +
+                      " belongs to plug-in '" + fourCharText(project.uniqueID) + "', not '" +
                       fourCharText(effect_->uniqueID) + "'";
         return false;
     }
@@ -43,7 +45,12 @@ bool HostedPlugin::restore(const ProjectFile& project, std::string* whyNot) {
     return true;
 }
 
-ProjectFile HostedPlugin::save() const { return ProjectFile{effect_->uniqueID, getChunk(effect_)}; }
+ProjectFile HostedPlugin::save() const {
+    ProjectFile project;
+    project.uniqueID = effect_->uniqueID;
+    project.chunk = getChunk(effect_);
+    return project;
+}
 
 bool HostedPlugin::saveTo(const char* path, std::string* whyNot) const {
     void* data = nullptr;

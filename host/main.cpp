@@ -12,6 +12,7 @@
 #include <new>
 
 #include "host/command_help.h"
+#include "host/console_text.h"
 #include "host/commands.h"
 #include "host/contract_checks.h"
 #include "host/host_services.h"
@@ -85,29 +86,29 @@ bool wantsVersion(int argc, char** argv) {
 int answerHelp(int argc, char** argv) {
     std::string first = argc > 1 ? argv[1] : "";
     if (argc < 2) {
-        std::fputs(topHelpText().c_str(), stderr);
+        printText(stderr, topHelpText());
         return kExitUsage;
     }
     if (wantsVersion(argc, argv)) {
-        std::fputs(kVersionText, stdout);
+        printText(stdout, kVersionText);
         return kExitDone;
     }
     if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {
-        std::fputs(topHelpText().c_str(), stdout);
+        printText(stdout, topHelpText());
         return kExitDone;
     }
     std::string about = first == "help" ? argv[2] : wantsHelp(argc, argv) ? first : "";
     if (about.empty()) return -1;
     const CommandHelp* command = findCommandHelp(about);
     if (!command) return complain(kExitUsage, "no command named " + about + "; standin-host --help lists them");
-    std::fputs(commandHelpText(*command).c_str(), stdout);
+    printText(stdout, commandHelpText(*command));
     return kExitDone;
 }
 
 }  // namespace
 
 int complain(int code, const std::string& what) {
-    std::fprintf(stderr, "standin-host: %s\n", what.c_str());
+    printText(stderr, "standin-host: " + what + "\n");
     return code;
 }
 
@@ -117,6 +118,8 @@ int usageError(const char* command, const std::string& what) {
 }
 
 int checkWordsLeft(const Arguments& args, const char* command, size_t wanted, const char* what) {
+    if (!args.repeatedOption().empty())
+        return usageError(command, std::string(command) + ": " + args.repeatedOption() + " is given twice; give it once");
     std::string option = args.leftoverOption();
     if (!option.empty()) return usageError(command, std::string(command) + ": " + option + " wants a value");
     if (args.rest().size() == wanted) return -1;
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
     const CommandHelp* help = findCommandHelp(command);
     if (!help) {
         complain(kExitUsage, "unknown command " + command);
-        std::fputs(topHelpText().c_str(), stderr);
+        printText(stderr, topHelpText());
         return kExitUsage;
     }
     Arguments args(argc, argv, 2);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,19 +83,6 @@ std::string formatClock(double seconds) {
 
 const char* queueName(int32_t queue) { return queue == 0 ? "normal" : queue == 1 ? "ID" : "?"; }
 
-std::string ansiToUtf8(const std::string& ansi) {
-    if (ansi.empty()) return ansi;
-    int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    if (wide <= 0) return ansi;
-    std::wstring text(size_t(wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), &text[0], wide);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return ansi;
-    std::string out(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, &out[0], bytes, nullptr, nullptr);
-    return out;
-}
-
 std::string logField(const std::string& ansi) {
     std::string out;
     for (char c : ansiToUtf8(ansi)) {
@@ -125,7 +111,7 @@ std::string playLogLine(const PlayedItem& item, double sampleRate) {
 }
 
 std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate) {
-    std::string text = "# start\tpath\tqueue\tname\n";
+    std::string text = kPlayLogHeader;
     for (const PlayedItem& item : items) text += playLogLine(item, sampleRate) + "\n";
     return text;
 }
@@ -186,18 +172,4 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
     svg += printed("<text x=\"%.1f\" y=\"177\">ID item</text>\n", left + 140);
     svg += "</svg>\n";
     return svg;
-}
-
-bool writeTextFile(const char* path, const std::string& text, std::string* whyNot) {
-    errno = 0;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        if (whyNot) *whyNot = std::string("cannot create ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int error = errno;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && whyNot) *whyNot = std::string("cannot write ") + path + ": " + std::strerror(error ? error : errno);
-    return ok;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/console_text.h"
 #include "host/tracked_source.h"
 
 // mm:ss.mmm; minutes are not folded into hours.
@@ -12,9 +13,6 @@ std::string formatClock(double seconds);
 
 // "normal", "ID" or "?".
 const char* queueName(int32_t queue);
-
-// A path in the system's ANSI code page (as the plug-in holds it) as UTF-8.
-std::string ansiToUtf8(const std::string& ansi);
 
 // UTF-8 text for one field of the log: tabs, line ends and other control
 // characters as \t, \n, \xNN, so that one item stays one line.
@@ -26,10 +24,11 @@ std::string fileNameOf(const std::string& path);
 // "00:12.345<TAB>path<TAB>queue<TAB>file name", UTF-8.
 std::string playLogLine(const PlayedItem& item, double sampleRate);
 
+// The log's first line, naming its fields.
+constexpr char kPlayLogHeader[] = "# start\tpath\tqueue\tname\n";
+
 // A header line starting with '#' and one line per item.
 std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate);
 
 // UTF-8 SVG; names are escaped for XML.
 std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds);
-
-bool writeTextFile(const char* path, const std::string& text, std::string* whyNot);

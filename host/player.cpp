@@ -8,12 +8,25 @@
 #include "host/plugin_loader.h"
 #include "host/project.h"
 
+namespace {
+
+// How far the audio thread may run past the start of the last finished idle
+// call, in audio time: about a workstation's idle timer period. A block
+// longer than half of it waits for an idle call made after the block before.
+constexpr double kLeadSeconds = 0.040;
+
+}  // namespace
+
 Player::Player(AEffect* effect, BlockSink* sink, const PlayerSettings& settings)
     : effect_(effect), sink_(sink), settings_(settings) {
     if (settings_.blockFrames < 1) settings_.blockFrames = 1;
     long blocks = std::lround(settings_.idleSeconds * settings_.sampleRate / settings_.blockFrames);
     idleBlocks_ = blocks < 1 ? 1 : int32_t(blocks);
     idleFrames_ = int64_t(idleBlocks_) * settings_.blockFrames;
+    long leadBlocks = long(kLeadSeconds * settings_.sampleRate / settings_.blockFrames);
+    // Never less than an idle interval: the audio thread would wait for an
+    // idle call that is not due yet.
+    leadFrames_ = std::max(int64_t(leadBlocks < 1 ? 1 : leadBlocks) * settings_.blockFrames, idleFrames_);
     left_.assign(size_t(settings_.blockFrames), 0.0f);
     right_.assign(size_t(settings_.blockFrames), 0.0f);
     silence_.assign(size_t(settings_.blockFrames), 0.0f);
@@ -48,14 +61,16 @@ int32_t Player::blockSize(int64_t start) const {
     return int32_t(std::min<int64_t>(settings_.blockFrames, settings_.totalFrames - start));
 }
 
-bool Player::renderBlock(int64_t start, int32_t frames) {
+bool Player::renderBlock(int64_t start, int32_t frames, bool* itemBegan) {
     float* outputs[2] = {left_.data(), right_.data()};
     float* inputs[2] = {silence_.data(), silence_.data()};  // the plug-in has none; a careful host passes silence
+    size_t heard = tracker_.count();
     tracker_.beginBlock(start);
     beginRenderContract(frames, float(settings_.sampleRate));
     effect_->processReplacing(effect_, inputs, outputs, frames);
     endRenderContract();
     tracker_.endBlock();
+    *itemBegan = tracker_.count() != heard;
     return sink_->writeBlock(left_.data(), right_.data(), frames);
 }
 
@@ -90,86 +105,100 @@ void Player::runIdle() {
 
 void Player::runDeterministic(void (*progress)(int64_t, void*), void* context) {
     int64_t start = framesDone();
+    int64_t idleFrame = idleBegan_.load();
     while (settings_.totalFrames >= 0 && start < settings_.totalFrames) {
         if (settings_.stopNow && settings_.stopNow()) break;
         int32_t frames = blockSize(start);
-        bool ok = renderBlock(start, frames);
+        bool itemBegan = false;
+        bool ok = renderBlock(start, frames, &itemBegan);
         start += frames;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            rendered_ = start;
-        }
+        rendered_.store(start);
         if (!ok) break;
-        if (start - idleFrame_ >= idleFrames_) {
-            idleFrame_ = start;
+        if (itemBegan || start - idleFrame >= idleFrames_) {
+            idleFrame = start;
             runIdle();
         }
         if (progress) progress(start, context);
     }
+    idleBegan_.store(idleFrame);
+    idleDone_.store(idleFrame);
+}
+
+namespace {
+
+// Long enough for the partner's block or idle call at render speed, short
+// enough that a thread waiting on a device or a slow disk soon sleeps.
+constexpr int kSpinMicroseconds = 50;
+
+}  // namespace
+
+// The owed idle call has returned, and this block is near enough to the
+// start of the last finished one.
+bool Player::audioMayStart(int64_t start) const {
+    if (!settings_.audioWaitsForIdle) return true;
+    int64_t done = idleDone_.load();
+    return done >= idleOwed_.load() && start - done < leadFrames_;
+}
+
+bool Player::idleDue() const {
+    int64_t began = idleBegan_.load();
+    return rendered_.load() - began >= idleFrames_ || idleOwed_.load() > began;
 }
 
 void Player::audioLoop() {
     markAudioThread();
     for (;;) {
-        int64_t start;
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] {
-                return stopWanted_ || !settings_.audioWaitsForIdle || rendered_ - idleFrame_ < 2 * idleFrames_;
-            });
-            if (stopWanted_) break;
-            start = rendered_;
-        }
+        int64_t start = rendered_.load();
         if (settings_.totalFrames >= 0 && start >= settings_.totalFrames) break;
+        for (;;) {
+            uint32_t seen = idleMoved_.value.load();
+            if (stopWanted_.load() || audioMayStart(start)) break;
+            waitForWakeWord(&idleMoved_, seen, kSpinMicroseconds, -1);
+        }
+        if (stopWanted_.load()) break;
         if (settings_.stopNow && settings_.stopNow()) break;
         int32_t frames = blockSize(start);
-        bool ok = renderBlock(start, frames);
-        bool idleDue;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            rendered_ = start + frames;
-            idleDue = rendered_ - idleFrame_ >= idleFrames_;
-        }
-        if (idleDue) changed_.notify_all();
+        bool itemBegan = false;
+        bool ok = renderBlock(start, frames, &itemBegan);
+        if (itemBegan) idleOwed_.store(start + frames);
+        rendered_.store(start + frames);
+        bumpWakeWord(&audioMoved_);
         if (!ok) break;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        audioRunning_ = false;
-    }
-    changed_.notify_all();
+    audioRunning_.store(false);
+    bumpWakeWord(&audioMoved_);
 }
 
 void Player::startAudioThread() {
     if (audio_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        audioRunning_ = true;
-        stopWanted_ = false;
-    }
+    audioRunning_.store(true);
+    stopWanted_.store(false);
     audio_ = std::thread(&Player::audioLoop, this);
 }
 
 bool Player::serviceIdle(int timeoutMs) {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                      [&] { return !audioRunning_ || rendered_ - idleFrame_ >= idleFrames_; });
-    bool running = audioRunning_;
-    if (running && rendered_ - idleFrame_ < idleFrames_) return true;
-    idleFrame_ = rendered_;
-    hold.unlock();
-    runIdle();  // the audio thread may go on meanwhile: idle and render overlap as in a real host
-    changed_.notify_all();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint32_t seen = audioMoved_.value.load();
+        if (!audioRunning_.load() || idleDue()) break;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        int leftMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1;
+        waitForWakeWord(&audioMoved_, seen, std::min(kSpinMicroseconds, timeoutMs * 1000), leftMs);
+    }
+    bool running = audioRunning_.load();  // read before the frame: the last idle follows the last block
+    int64_t began = rendered_.load();
+    idleBegan_.store(began);
+    runIdle();  // with short blocks the audio thread may go on meanwhile: idle and render overlap as in a real host
+    idleDone_.store(began);
+    bumpWakeWord(&idleMoved_);
     return running;
 }
 
 void Player::stopAudioThread() {
     if (!audio_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopWanted_ = true;
-    }
-    changed_.notify_all();
+    stopWanted_.store(true);
+    bumpWakeWord(&idleMoved_);
     audio_.join();
 }
 
@@ -179,7 +208,4 @@ void Player::finish() {
     nameNewQueues();
 }
 
-int64_t Player::framesDone() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return rendered_;
-}
+int64_t Player::framesDone() const { return rendered_.load(); }

@@ -5,22 +5,34 @@
 // Idle calls are paced by audio time, not wall time: the plug-in opens the
 // next item from idle about three seconds before the playing one ends, and
 // retires a finished item only from idle, so a render that runs far faster
-// than real time still needs idle every few milliseconds of audio. The
-// audio thread therefore renders as fast as its sink lets it but waits when
-// it gets two idle intervals ahead of the last idle call.
+// than real time still needs idle every few milliseconds of audio. An idle
+// call comes every idleBlocks() blocks (about 10 ms of audio, at least one
+// block), and also right after any block in which an item began: the
+// plug-in can hand over only to an item prepared at an idle call before the
+// block, so that call lets every item longer than a block be followed
+// without a gap.
+//
+// With an audio thread, the audio thread renders as fast as its sink lets
+// it, but before a block it waits for the idle call owed after an item
+// began, and it starts no block 40 ms of audio or more (and at least one
+// block) past the start of the last finished idle call. With blocks over
+// 20 ms, a block therefore waits for an idle call begun after the block
+// before it: a workstation's idle timer runs during so long a block. The
+// threads hand over through counters they spin on briefly and then sleep on
+// (wake_word.h), never through the Wine server.
 //
 // Usage (UI thread): construct, start(), then either runDeterministic() or
 // startAudioThread() + serviceIdle() until it returns false (or
 // stopAudioThread()), then finish().
 #pragma once
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "abi/vst_abi.h"
+#include "host/media/wake_word.h"
 #include "host/queue_index.h"
 #include "host/tracked_source.h"
 
@@ -60,15 +72,16 @@ public:
     // the first item is ready for the first block.
     void start();
 
-    // One thread: a block, and after every idleBlocks() blocks an idle call.
+    // One thread: a block, and after every idleBlocks() blocks, or a block in
+    // which an item began, an idle call.
     // Needs a totalFrames; the callback, if any, gets the frames done so far.
     void runDeterministic(void (*progress)(int64_t framesDone, void* context) = nullptr, void* context = nullptr);
 
     void startAudioThread();
-    // Waits at most timeoutMs for the audio to be an idle interval ahead of
-    // the last idle call, then makes one. False once the audio thread has
-    // ended (all frames done, the sink refused, or stopped) and the last
-    // idle has run.
+    // Waits at most timeoutMs for an idle call to be due (the audio an idle
+    // interval past the start of the last one, or an item begun since), then
+    // makes one. False once the audio thread has ended (all frames done, the
+    // sink refused, or stopped) and the last idle has run.
     bool serviceIdle(int timeoutMs);
     // Waits for the block in progress, so a sink that blocks must wake up.
     void stopAudioThread();
@@ -90,9 +103,11 @@ public:
 
 private:
     int32_t blockSize(int64_t start) const;
-    bool renderBlock(int64_t start, int32_t frames);
+    bool renderBlock(int64_t start, int32_t frames, bool* itemBegan);
     void runIdle();
     void nameNewQueues();
+    bool audioMayStart(int64_t start) const;
+    bool idleDue() const;
     void audioLoop();
 
     AEffect* effect_;
@@ -100,6 +115,7 @@ private:
     PlayerSettings settings_;
     int32_t idleBlocks_;
     int64_t idleFrames_;
+    int64_t leadFrames_;  // a block starts less than this past the start of the last finished idle
     std::vector<float> left_, right_, silence_;
     PlayTracker tracker_;
     QueueIndex index_;
@@ -108,11 +124,15 @@ private:
     size_t queuesNamed_ = 0;
     int64_t idleCalls_ = 0;
 
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    int64_t rendered_ = 0;   // frames the sink has been given
-    int64_t idleFrame_ = 0;  // rendered_ when the last idle call began
-    bool audioRunning_ = false;
-    bool stopWanted_ = false;
+    // Between the threads. The audio thread writes rendered_ and idleOwed_
+    // and bumps audioMoved_; the UI thread writes the idle frames and bumps
+    // idleMoved_.
+    std::atomic<int64_t> rendered_{0};    // frames the sink has been given
+    std::atomic<int64_t> idleOwed_{-1};   // an idle starting at or after this frame is owed (an item began)
+    std::atomic<int64_t> idleBegan_{0};   // rendered_ when the last idle call began
+    std::atomic<int64_t> idleDone_{0};    // idleBegan_ of the last idle call that has returned
+    std::atomic<bool> audioRunning_{false};
+    std::atomic<bool> stopWanted_{false};
+    WakeWord audioMoved_, idleMoved_;
     std::thread audio_;
 };

@@ -10,16 +10,6 @@
 
 namespace {
 
-std::string systemMessage(DWORD code) {
-    char text[512] = "";
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) text[--n] = 0;
-    char numbered[600];
-    std::snprintf(numbered, sizeof numbered, "error %lu%s%s", (unsigned long)code, n ? ": " : "", text);
-    return numbered;
-}
-
 bool fail(std::string* whyNot, const std::string& reason) {
     if (whyNot) *whyNot = reason;
     return false;
@@ -54,15 +44,15 @@ bool PluginLibrary::load(const char* path, std::string* whyNot) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return fail(whyNot, "cannot load " + shownPath(path_) + ": a folder, not a DLL");
     HMODULE module = LoadLibraryA(path_.c_str());
-    if (!module) return fail(whyNot, "cannot load " + path_ + " (" + systemMessage(GetLastError()) + ")");
+    if (!module) return fail(whyNot, "cannot load " + shownPath(path_) + ": " + systemReason(GetLastError()));
     if (tickFixed && !patchModuleImport(module, "GetTickCount", reinterpret_cast<void*>(fixedTickCount))) {
         FreeLibrary(module);
-        return fail(whyNot, path_ + " does not import GetTickCount, so its rotation cannot be seeded");
+        return fail(whyNot, shownPath(path_) + " does not import GetTickCount, so its rotation cannot be seeded");
     }
     FARPROC entry = GetProcAddress(module, "main");
     if (!entry) {
         FreeLibrary(module);
-        return fail(whyNot, path_ + " has no export named \"main\": not a VST 2.4 plug-in");
+        return fail(whyNot, shownPath(path_) + " has no export named \"main\": not a VST 2.4 plug-in");
     }
     module_ = module;
     main_ = reinterpret_cast<AEffect* (*)(HostCallback)>(reinterpret_cast<void (*)()>(entry));  // FARPROC has no real type

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/file_messages.h"
 #include "host/media/le_bytes.h"
 
 namespace {
@@ -21,17 +22,6 @@ int64_t writeLimitForTests = -1;
 bool fail(std::string* whyNot, const std::string& reason) {
     if (whyNot) *whyNot = reason;
     return false;
-}
-
-// The system's text for an error code, without its final full stop.
-std::string systemReason(DWORD code) {
-    char text[512] = "";
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
-        text[--n] = 0;
-    if (n == 0) std::snprintf(text, sizeof text, "error %lu", (unsigned long)code);
-    return text;
 }
 
 void put32At(uint8_t* p, uint32_t v) {
@@ -85,30 +75,36 @@ void collectItem(int32_t queue, const uint8_t* path, size_t length, void* contex
 bool loadProject(const char* path, ProjectFile* project, std::string* whyNot) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail(whyNot, std::string("cannot open ") + path + ": it is a folder");
+        return fail(whyNot, "cannot open " + shownPath(path) + ": it is a folder");
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return fail(whyNot, std::string("cannot open ") + path + ": " + systemReason(GetLastError()));
+    if (file == INVALID_HANDLE_VALUE) return fail(whyNot, "cannot open " + shownPath(path) + ": " + systemReason(GetLastError()));
+    const std::string shown = shownPath(path);
     LARGE_INTEGER size;
     uint8_t header[kHeaderBytes];
     std::string problem;
     if (!GetFileSizeEx(file, &size) || !readAll(file, header, size.QuadPart < int64_t(kHeaderBytes) ? 0 : kHeaderBytes)) {
-        problem = std::string("cannot read ") + path + ": " + systemReason(GetLastError());
+        problem = "cannot read " + shown + ": " + systemReason(GetLastError());
     } else if (size.QuadPart > kMaxProjectBytes) {
-        problem = std::string(path) + " is " + std::to_string(size.QuadPart) + " bytes, over the " +
+        problem = shown + " is " + std::to_string(size.QuadPart) + " bytes, over the " +
                   std::to_string(kMaxProjectBytes) + " (1 GiB) a project may hold";
     } else if (size.QuadPart < int64_t(kHeaderBytes) || std::memcmp(header, kMagic, 4) != 0) {
-        problem = std::string(path) + " is not a stand-in host project";
+        problem = shown + " is not a stand-in host project";
     } else if (get32(header + 4) != kVersion) {
-        problem = std::string(path) + ": unknown project version " + std::to_string(get32(header + 4));
+        problem = shown + ": unknown project version " + std::to_string(get32(header + 4));
     } else if (get32(header + 12) > uint64_t(size.QuadPart) - kHeaderBytes) {
-        problem = std::string(path) + ": the chunk runs past the end of the file";
+        problem = shown + ": the chunk runs past the end of the file (the header gives it " +
+                  std::to_string(get32(header + 12)) + " bytes, the file holds " +
+                  std::to_string(size.QuadPart - int64_t(kHeaderBytes)) + " after its " + std::to_string(kHeaderBytes) +
+                  "-byte header)";
     } else {
         project->uniqueID = int32_t(get32(header + 8));
+        project->loadedFrom = path;
         project->chunk.clear();
         project->chunk.shrink_to_fit();  // the old chunk goes before the new one is made
         project->chunk.resize(get32(header + 12));
+        project->bytesAfterChunk = size.QuadPart - int64_t(kHeaderBytes) - int64_t(project->chunk.size());
         if (!readAll(file, project->chunk.data(), project->chunk.size()))
-            problem = std::string("cannot read ") + path + ": " + systemReason(GetLastError());
+            problem = "cannot read " + shown + ": " + systemReason(GetLastError());
     }
     CloseHandle(file);
     return problem.empty() || fail(whyNot, problem);
@@ -125,17 +121,17 @@ bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, 
     put32At(header + 8, uint32_t(uniqueID));
     put32At(header + 12, uint32_t(size));
     const std::string temporary = std::string(path) + ".saving";
-    const std::string kept = std::string("; ") + path + " is left as it was";
+    const std::string kept = "; " + shownPath(path) + " is left as it was";
     // A plug-in that runs out of memory hands out no chunk or a cut one;
     // saving that would lose the queues.
     ChunkOutline outline;
     std::string damage;
     if (!walkStateChunk(chunk, chunk ? size : 0, &outline, nullptr, nullptr, &damage))
-        return fail(whyNot, "not saving " + std::string(path) + ": the plug-in's state does not read whole (" + damage + ")" +
+        return fail(whyNot, "not saving " + shownPath(path) + ": the plug-in's state does not read whole (" + damage + ")" +
                                 kept);
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return fail(whyNot, "cannot create " + temporary + ": " + systemReason(GetLastError()) + kept);
+        return fail(whyNot, "cannot create " + shownPath(temporary) + ": " + systemReason(GetLastError()) + kept);
     int64_t written = 0;
     bool ok = writeAll(file, header, sizeof header, &written) && writeAll(file, chunk, size, &written) &&
               FlushFileBuffers(file);
@@ -145,11 +141,11 @@ bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, 
         ok = false;
         error = GetLastError();
         DeleteFileA(temporary.c_str());
-        return fail(whyNot, "cannot replace " + std::string(path) + ": " + systemReason(error) + kept);
+        return fail(whyNot, "cannot replace " + shownPath(path) + ": " + systemReason(error) + kept);
     }
     if (!ok) {
         DeleteFileA(temporary.c_str());
-        return fail(whyNot, "cannot write " + temporary + ": " + systemReason(error) + kept);
+        return fail(whyNot, "cannot write " + shownPath(temporary) + ": " + systemReason(error) + kept);
     }
     return true;
 }
@@ -163,15 +159,28 @@ std::string partialProjectPath(const std::string& path) {
     return (hasExtension ? path.substr(0, path.size() - extension.size()) : path) + ".partial" + extension;
 }
 
-bool openProjectToPlay(const char* path, bool allowPartial, OpenedProject* opened, std::string* whyNot) {
-    if (!loadProject(path, &opened->file, whyNot)) return false;
+std::string projectDamage(const ProjectFile& project) {
     ChunkOutline outline;
     std::string damage;
-    opened->whole = walkStateChunk(opened->file.chunk.data(), opened->file.chunk.size(), &outline, nullptr, nullptr, &damage);
+    if (!walkStateChunk(project.chunk.data(), project.chunk.size(), &outline, nullptr, nullptr, &damage))
+        return damage + "; " + std::to_string(outline.items[0]) + " normal and " + std::to_string(outline.items[1]) +
+               " ID item(s) read before that";
+    if (project.bytesAfterChunk > 0)
+        return std::to_string(project.bytesAfterChunk) + " byte(s) after the chunk, which ends at byte " +
+               std::to_string(kHeaderBytes + project.chunk.size()) + " of " +
+               std::to_string(kHeaderBytes + project.chunk.size() + size_t(project.bytesAfterChunk)) +
+               "; its " + std::to_string(outline.items[0]) + " normal and " + std::to_string(outline.items[1]) +
+               " ID item(s) read whole";
+    return "";
+}
+
+bool openProjectToPlay(const char* path, bool allowPartial, OpenedProject* opened, std::string* whyNot) {
+    if (!loadProject(path, &opened->file, whyNot)) return false;
+    std::string damage = projectDamage(opened->file);
+    opened->whole = damage.empty();
     opened->savePath = path;
     if (opened->whole) return true;
-    opened->damage = std::string(path) + " is damaged: " + damage + "; " + std::to_string(outline.items[0]) +
-                     " normal and " + std::to_string(outline.items[1]) + " ID item(s) read before that";
+    opened->damage = shownPath(path) + " is damaged: " + damage;
     if (!allowPartial) return fail(whyNot, opened->damage + " (--partial plays what was read)");
     opened->savePath = partialProjectPath(path);
     return true;

@@ -18,6 +18,8 @@
 struct ProjectFile {
     int32_t uniqueID = 0;
     std::vector<uint8_t> chunk;
+    int64_t bytesAfterChunk = 0;  // in the file, past the length its header gives
+    std::string loadedFrom;       // the file it was read from, for messages
 };
 
 // The largest project file the host reads: what a 32-bit process can hold
@@ -26,7 +28,8 @@ constexpr int64_t kMaxProjectBytes = int64_t(1) << 30;
 
 // Reads the file straight into project->chunk, with no other copy. False,
 // with a reason naming the file, for a missing or unreadable file, one over
-// kMaxProjectBytes, or one that is not a project.
+// kMaxProjectBytes, or one that is not a project. Bytes after the chunk are
+// counted, not read: whether they are damage is the caller's to say.
 bool loadProject(const char* path, ProjectFile* project, std::string* whyNot);
 
 // Writes a temporary file beside `path`, flushes it to the disk and renames
@@ -41,8 +44,8 @@ bool saveProjectBytes(const char* path, int32_t uniqueID, const uint8_t* chunk, 
 // temporary file, as on a full disk; -1 (the default) never.
 void setProjectWriteLimitForTests(int64_t bytes);
 
-// A project opened for playing. A chunk that does not read whole is refused
-// unless allowPartial; then `damage` says what is wrong and savePath names
+// A project opened for playing. A chunk that does not read whole, or a file
+// with bytes after its chunk, is refused unless allowPartial; then `damage` says what is wrong and savePath names
 // the file beside it that takes the saved state, never the original.
 struct OpenedProject {
     ProjectFile file;
@@ -51,6 +54,11 @@ struct OpenedProject {
     std::string savePath;
 };
 bool openProjectToPlay(const char* path, bool allowPartial, OpenedProject* opened, std::string* whyNot);
+
+// Empty when the project reads whole, else what is wrong with it ("12
+// byte(s) after the chunk ..." or where its chunk stops reading), with how
+// many items were read before that.
+std::string projectDamage(const ProjectFile& project);
 
 // "NAME.partial.shpj" for "NAME.shpj" (or "NAME" + ".partial.shpj").
 std::string partialProjectPath(const std::string& path);

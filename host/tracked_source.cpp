@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "host/console_text.h"
 #include "host/contract_checks.h"
 #include "host/file_messages.h"
 #include "host/media/wav_source.h"
@@ -36,8 +37,8 @@ void reportRefusal(const char* path, const std::string& whyNot) {
         ++refusals.count;
         if (!refusals.paths.insert(key).second) return;
     }
-    std::fprintf(stderr, "standin-host: cannot play %s: %s\n", path ? shownPath(key).c_str() : "(null)",
-                 shownPath(whyNot).c_str());
+    printText(stderr, "standin-host: cannot play " + (path ? shownPath(key) : std::string("(null)")) + ": " +
+                          shownText(whyNot) + "\n");
 }
 
 class TrackedSource;

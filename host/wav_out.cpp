@@ -1,9 +1,12 @@
 #include "host/wav_out.h"
 
-#include <cerrno>
+#include <windows.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "host/file_messages.h"
 #include "host/media/le_bytes.h"
 
 namespace {
@@ -37,8 +40,6 @@ int32_t clampedRound(double scaled, int32_t low, int32_t high) {
 void putSample(std::vector<uint8_t>* out, int32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
-
-std::string systemReason(int code) { return code ? std::strerror(code) : "write failed"; }
 
 }  // namespace
 
@@ -99,42 +100,86 @@ bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot,
     rate_ = sampleRate;
     format_ = format;
     frames_ = 0;
+    framesOnDisk_ = 0;
     headerFrames_ = 0;
     failed_ = false;
     failure_.clear();
-    file_ = std::fopen(path, "wb");
-    if (!file_) {
-        if (whyNot) *whyNot = "cannot create " + path_ + ": " + systemReason(errno);
+    bytes_.clear();
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (whyNot) *whyNot = "cannot create " + shownPath(path_) + ": " + systemReason(GetLastError());
         return false;
     }
-    if (!writeHeader()) {
-        if (whyNot) *whyNot = "cannot write " + path_ + ": " + failure_;
-        std::fclose(file_);
+    file_ = file;
+    if (!writeHeader(0)) {
+        if (whyNot) *whyNot = "cannot write " + shownPath(path_) + ": " + failure_ + "; it holds no audio";
+        CloseHandle(file);
         file_ = nullptr;
         return false;
     }
     return true;
 }
 
-bool WavFileSink::writeHeader() {
-    std::vector<uint8_t> h = wavHeader(format_, uint32_t(rate_), frames_);
-    errno = 0;
-    if (std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size()) {
-        headerFrames_ = frames_;
-        return true;
+// False, with failure_ set from the system, when not every byte went out.
+bool WavFileSink::writeAt(int64_t offset, const uint8_t* data, size_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD error = 0;
+    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) error = GetLastError();
+    while (!error && size > 0) {
+        DWORD piece = size < (1u << 24) ? DWORD(size) : (1u << 24), put = 0;
+        if (writeLimit_ >= 0 && offset + int64_t(piece) > writeLimit_) {
+            DWORD room = offset < writeLimit_ ? DWORD(writeLimit_ - offset) : 0;
+            if (room > 0) WriteFile(file_, data, room, &put, nullptr);
+            error = ERROR_DISK_FULL;
+        } else if (!WriteFile(file_, data, piece, &put, nullptr)) {
+            error = GetLastError();
+        } else if (put == 0) {
+            error = ERROR_DISK_FULL;
+        }
+        data += put;
+        size -= put;
+        offset += put;
     }
-    if (failure_.empty()) failure_ = systemReason(errno);
+    if (!error) return true;
+    if (failure_.empty()) failure_ = systemReason(error);
     return false;
+}
+
+bool WavFileSink::writeHeader(int64_t frames) {
+    std::vector<uint8_t> h = wavHeader(format_, uint32_t(rate_), frames);
+    if (!writeAt(0, h.data(), h.size())) return false;
+    headerFrames_ = frames;
+    return true;
+}
+
+bool WavFileSink::flushSamples() {
+    if (bytes_.empty()) return true;
+    const int64_t at = int64_t(headerBytes(format_)) + framesOnDisk_ * bytesPerFrame();
+    bool ok = writeAt(at, bytes_.data(), bytes_.size());
+    if (ok) framesOnDisk_ += int64_t(bytes_.size()) / bytesPerFrame();
+    bytes_.clear();
+    return ok;
 }
 
 // The sizes as far as written, handed to the system, then on at the end.
 bool WavFileSink::refreshHeader() {
-    if (frames_ - headerFrames_ < int64_t(kHeaderEverySeconds * rate_)) return true;
-    errno = 0;
-    if (writeHeader() && std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0) return true;
+    if (frames_ - headerFrames_ < int64_t(kHeaderEverySeconds * rate_) && bytes_.size() < (1u << 20)) return true;
+    bool due = frames_ - headerFrames_ >= int64_t(kHeaderEverySeconds * rate_);
+    if (flushSamples() && (!due || writeHeader(framesOnDisk_))) return true;
     failed_ = true;
-    if (failure_.empty()) failure_ = systemReason(errno);
     return false;
+}
+
+// After a failed write: the file cut after its last whole frame and a
+// header that says so, so that what was written still plays.
+void WavFileSink::endAtLastWholeFrame() {
+    LARGE_INTEGER end;
+    end.QuadPart = int64_t(headerBytes(format_)) + framesOnDisk_ * bytesPerFrame();
+    if (SetFilePointerEx(file_, end, nullptr, FILE_BEGIN)) SetEndOfFile(file_);
+    std::string reason = failure_;
+    writeHeader(framesOnDisk_);
+    failure_ = reason;
 }
 
 bool WavFileSink::writeBlock(const float* left, const float* right, int32_t frames) {
@@ -145,8 +190,7 @@ bool WavFileSink::writeBlock(const float* left, const float* right, int32_t fram
         failure_ = "longer than a WAV file holds";
         return false;
     }
-    bytes_.clear();
-    bytes_.reserve(size_t(frames) * size_t(bytesPerFrame()));
+    bytes_.reserve(bytes_.size() + size_t(frames) * size_t(bytesPerFrame()));
     for (int32_t i = 0; i < frames; ++i) {
         for (float s : {left[i], right[i]}) {
             if (format_ == WavSampleFormat::Float32) {
@@ -160,28 +204,24 @@ bool WavFileSink::writeBlock(const float* left, const float* right, int32_t fram
             }
         }
     }
-    errno = 0;
-    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
-        failed_ = true;
-        failure_ = systemReason(errno);
-        return false;
-    }
     frames_ += frames;
     return refreshHeader();
 }
 
 bool WavFileSink::close(std::string* whyNot) {
     if (!file_) return !failed_;
-    bool ok = !failed_ && writeHeader();
-    errno = 0;
-    if (std::fclose(file_) != 0 && ok) {
+    bool ok = !failed_ && flushSamples() && writeHeader(framesOnDisk_);
+    if (!ok) endAtLastWholeFrame();
+    if (!CloseHandle(file_) && ok) {
         ok = false;
-        failure_ = systemReason(errno);
+        failure_ = systemReason(GetLastError());
     }
     file_ = nullptr;
     if (!ok) {
         failed_ = true;
-        if (whyNot) *whyNot = "cannot write " + path_ + ": " + failure_;
+        char kept[96];
+        std::snprintf(kept, sizeof kept, "; it is incomplete, holding the first %.3f s", framesOnDisk_ / rate_);
+        if (whyNot) *whyNot = "cannot write " + shownPath(path_) + ": " + failure_ + kept;
     }
     return ok;
 }

@@ -2,10 +2,11 @@
 // float (the plain float tag with a fact chunk, as common tools expect it),
 // or 24-bit or 16-bit integer PCM. The header's sizes are brought up to
 // date every few seconds of audio and when the file is closed, so a render
-// that is killed leaves a file that plays up to its last few seconds.
+// that is killed leaves a file that plays up to its last few seconds. A
+// write that fails (a full disk) ends the file at the last whole frame
+// written, with a header to match, and close() says it is incomplete.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,27 @@ public:
     bool close(std::string* whyNot);
     int64_t frames() const { return frames_; }
 
+    // Tests: writes fail with a full disk once the file would pass this
+    // many bytes; -1 (the default) never.
+    void setWriteLimitForTests(int64_t bytes) { writeLimit_ = bytes; }
+
 private:
-    bool writeHeader();
+    bool writeAt(int64_t offset, const uint8_t* data, size_t size);
+    bool writeHeader(int64_t frames);
+    bool flushSamples();
     bool refreshHeader();
+    void endAtLastWholeFrame();
     int32_t bytesPerFrame() const;
-    FILE* file_ = nullptr;
+    void* file_ = nullptr;  // the system's handle
     std::string path_;
     std::string failure_;  // the system's reason for the first failed write
+    int64_t framesOnDisk_ = 0;  // whole frames the system has taken
+    int64_t writeLimit_ = -1;
     WavSampleFormat format_ = WavSampleFormat::Float32;
     double rate_ = 0;
     int64_t frames_ = 0;
     int64_t headerFrames_ = 0;  // what the header in the file says
     bool failed_ = false;
     uint32_t dither_ = 0x9E3779B9u;  // fixed: the same render gives the same file
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> bytes_;  // samples not handed to the system yet
 };

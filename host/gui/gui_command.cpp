@@ -17,9 +17,11 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/output_clash.h"
 #include "host/play_report.h"
 #include "host/play_summary.h"
 #include "host/player.h"
+#include "host/text_out.h"
 
 namespace {
 
@@ -31,15 +33,27 @@ constexpr UINT kIdleEveryMs = 10;
 // What the host window's timer drives, kept in its user data.
 struct WindowPlay {
     Player* player = nullptr;
+    TextFileOut* log = nullptr;  // the play log, a line as each item is named
+    double rate = 0;
+    size_t logged = 0;
     bool inIdle = false;      // a box the plug-in opens from idle dispatches the timer too
     bool audioEnded = false;  // the sink refused a block
 };
+
+// The play log follows the items as render's does, so a killed gui keeps it.
+void logItems(WindowPlay* play, size_t upTo) {
+    if (play->logged >= upTo) return;
+    std::vector<PlayedItem> items = play->player->playedItems();
+    for (; play->logged < upTo && play->logged < items.size(); ++play->logged)
+        if (play->log->isOpen()) play->log->append(playLogLine(items[play->logged], play->rate) + "\n");
+}
 
 void idleFromTimer(HWND window) {
     WindowPlay* play = reinterpret_cast<WindowPlay*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!play || play->inIdle) return;
     play->inIdle = true;
     bool running = play->player->serviceIdle(0);
+    logItems(play, play->player->itemsNamed());
     play->inIdle = false;
     if (running) return;
     play->audioEnded = true;
@@ -111,9 +125,11 @@ bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelo
 
 // Messages until the window is closed; idle comes from the window's timer.
 // True when the audio ended first because the sink refused a block.
-bool runWindow(HWND window, Player* player) {
+bool runWindow(HWND window, Player* player, TextFileOut* log, double rate) {
     WindowPlay play;
     play.player = player;
+    play.log = log;
+    play.rate = rate;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
     SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
     MSG msg;
@@ -123,20 +139,33 @@ bool runWindow(HWND window, Player* player) {
     }
     KillTimer(window, kIdleTimer);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    player->stopAudioThread();
+    player->finish();  // names the last items
+    logItems(&play, player->playedItems().size());
     return play.audioEnded;
 }
 
-// As render ends: the play log, the summary, and exit code 4 for a play of
-// nothing but silence unless `code` already tells of a failure.
-int reportPlay(AEffect* effect, const Player& player, const SilenceCounter& counter, double rate,
-               const std::string& logPath, int code) {
+// As render ends: the summary, and exit code 4 for a play of nothing but
+// silence unless `code` already tells of a failure.
+int reportPlay(AEffect* effect, const Player& player, SilenceCounter* counter, double rate, int code) {
+    counter->endRun();
     std::vector<PlayedItem> items = player.playedItems();
-    std::string whyNot;
-    if (!logPath.empty() && !writeTextFile(logPath.c_str(), playLogText(items, rate), &whyNot)) code = complain(1, whyNot);
-    printPlaySummary(items.size(), counter.silentFrames(), rate);
-    std::string silence = wholeSilenceReason(effect, player.framesDone(), counter.silentFrames(), player.queueIndex().itemCount());
+    printPlaySummary(items, *counter, rate);
+    std::string silence =
+        wholeSilenceReason(effect, player.framesDone(), *counter, player.queueIndex().itemCount(), items.size());
     if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
     return code;
+}
+
+// No output may be another output, the project's media files, or the
+// project other than as the file saved back.
+std::string findOutputClash(const std::string& projectPath, const std::string& wavPath, const std::string& logPath,
+                            const OpenedProject& opened) {
+    std::vector<RoleFile> outputs = {{projectPath, "the project"}, {wavPath, "the WAV file"}};
+    if (!logPath.empty()) outputs.push_back({logPath, "the play log"});
+    std::string clash = outputClash(outputs, {});
+    if (clash.empty()) clash = mediaClashInChunk(outputs, opened.file.chunk.data(), opened.file.chunk.size());
+    return clash;
 }
 
 }  // namespace
@@ -182,6 +211,8 @@ int runGuiCommand(int argc, char** argv) {
     if (!checkOutputPath(projectPath, &whyNot))
         return complain(1, whyNot + " (the project is saved when the window closes)");
     if (!logPath.empty() && !checkOutputPath(logPath, &whyNot)) return complain(1, whyNot);
+    std::string clash = findOutputClash(projectPath, outPath, logPath, opened);
+    if (!clash.empty()) return complain(kExitUsage, clash);
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 
@@ -201,17 +232,19 @@ int runGuiCommand(int argc, char** argv) {
     if (!openSoundDevice(&device, settings.sampleRate)) {
         if (!checkOutputPath(outPath, &whyNot) || !file.open(outPath.c_str(), settings.sampleRate, &whyNot))
             return complain(1, whyNot);
-        std::printf("no sound device: writing the audio to %s at the pace of real time\n", shownPath(outPath).c_str());
-        std::fflush(stdout);
+        printText(stdout, "no sound device: writing the audio to " + shownPath(outPath) + " at the pace of real time\n");
         sink = &paced;
     }
-    SilenceCounter counter(sink);
+    TextFileOut log;
+    if (!logPath.empty() && (!log.open(logPath, &whyNot) || !log.append(kPlayLogHeader))) {
+        log.close(&whyNot);
+        return complain(1, whyNot);
+    }
+    SilenceCounter counter(sink, settings.sampleRate);
     Player player(plugin.effect(), &counter, settings);
     player.start();
     player.startAudioThread();
-    bool audioEnded = runWindow(window, &player);
-    player.stopAudioThread();
-    player.finish();
+    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate);
     device.close();
 
     int code = 0;
@@ -219,7 +252,8 @@ int runGuiCommand(int argc, char** argv) {
     plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
     if (sink == &paced && !file.close(&whyNot)) code = complain(1, whyNot);
     else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
-    code = reportPlay(plugin.effect(), player, counter, settings.sampleRate, logPath, code);
+    if (!log.close(&whyNot)) code = complain(1, whyNot);
+    code = reportPlay(plugin.effect(), player, &counter, settings.sampleRate, code);
     // The host window and the stream-source window go with the process:
     // under Wine without a window manager, hiding a window waits two
     // seconds for an answer that never comes.

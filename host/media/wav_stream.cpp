@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/media/resampler.h"
+#include "host/media/wake_word.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr int64_t kMaxWindowFrames = int64_t(1) << 20;
 constexpr int64_t kKeepBehind = 4096;     // frames kept before the read position, for small steps back
 constexpr int64_t kFillFrames = 16384;    // frames per fill step
 constexpr int64_t kMinRefill = 4096;      // the reader waits until this much room is free
+constexpr int64_t kWakeShare = 4;         // a read wakes the reader once a quarter of the window is free
 constexpr size_t kRawBytes = 256 * 1024;  // file bytes per read
 
 // Window positions cross threads as one word: a generation, bumped when the
@@ -34,7 +36,7 @@ uint64_t pack(uint32_t gen, int64_t frame) { return uint64_t(gen & kGenMask) << 
 uint32_t genOf(uint64_t word) { return uint32_t(word >> (64 - kGenBits)); }
 int64_t frameOf(uint64_t word) { return int64_t(word & ((uint64_t(1) << (64 - kGenBits)) - 1)) - kFrameBias; }
 
-std::atomic<int64_t> silentFrames{0}, windowMoves{0};
+std::atomic<int64_t> silentFrames{0}, windowMoves{0}, readerWakes{0};
 std::atomic<int32_t> openStreams{0};
 std::atomic<int64_t> bufferBytes{0};
 std::atomic<double> lastOutputRate{0};
@@ -130,13 +132,16 @@ int64_t fillStep(WavStream* s, int64_t maxFrames, int64_t minFrames) {
     return n;
 }
 
-// The reader thread and the streams it serves.
+// The reader thread and the streams it serves. It sleeps on the bell when
+// no stream has room to fill; a read that leaves a quarter of its window
+// free rings it, so a sequential read wakes it a few times per window.
 struct Reader {
     std::mutex lock;  // held while the thread serves streams; open and close take it
     std::vector<WavStream*> streams;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
     std::atomic<bool> held{false};
+    WakeWord bell;
 };
 
 Reader& reader() {
@@ -154,16 +159,21 @@ bool serve(WavStream* s) {
     return n > 0;
 }
 
+// A stream whose fill lock was taken by a read that waits is passed over;
+// that read fills what it needs and rings when it leaves room.
 void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
     Reader& r = reader();
     while (!stop->load()) {
+        uint32_t seen = r.bell.value.load();
         bool busy = false;
         {
             std::lock_guard<std::mutex> hold(r.lock);
             if (!r.held.load())
                 for (WavStream* s : r.streams) busy |= serve(s);
         }
-        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (busy) continue;
+        waitForWakeWord(&r.bell, seen, 0, -1);
+        readerWakes.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -188,6 +198,7 @@ void unregisterStream(WavStream* s) {
             ending = std::move(r.thread);
         }
     }
+    bumpWakeWord(&r.bell);
     if (ending.joinable()) ending.join();
 }
 
@@ -222,6 +233,17 @@ void placeWindow(WavStream* s, int64_t from) {
 int64_t readableLimit(WavStream* s) {
     uint64_t h = s->have.load(std::memory_order_acquire);
     return genOf(h) == s->gen ? frameOf(h) : s->streamStart;
+}
+
+// Rings the reader when the window has room worth a wake-up (or room for
+// all the stream has left), or a table is wanted.
+void ringReaderIfRoom(WavStream* s) {
+    if (!s->registered) return;
+    int64_t readable = readableLimit(s);
+    int64_t room = s->capacity - (readable - s->tail);
+    int64_t left = s->streamEnd - readable;
+    bool worthIt = left > 0 && (room >= s->capacity / kWakeShare || room >= left);
+    if (worthIt || s->filterWanted.load(std::memory_order_relaxed) != 0) bumpWakeWord(&reader().bell);
 }
 
 int64_t worthATable(const RateGrid& grid) { return grid.exact ? grid.phases : grid.phases / 2; }
@@ -334,6 +356,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
         std::memset(out + 2 * done, 0, size_t(count - done) * 2 * sizeof(double));
         silentFrames.fetch_add(count - done, std::memory_order_relaxed);
     }
+    ringReaderIfRoom(s);
     return count;
 }
 
@@ -349,10 +372,14 @@ WavStreamStats wavStreamStats() {
     stats.moves = windowMoves.load();
     stats.openStreams = openStreams.load();
     stats.bufferBytes = bufferBytes.load();
+    stats.readerWakes = readerWakes.load();
     return stats;
 }
 
 void setOfflineRender(bool on) { offline.store(on); }
 bool offlineRender() { return offline.load(std::memory_order_relaxed); }
 
-void holdWavReader(bool held) { reader().held.store(held); }
+void holdWavReader(bool held) {
+    reader().held.store(held);
+    bumpWakeWord(&reader().bell);
+}

@@ -54,6 +54,7 @@ struct WavStreamStats {
     int64_t moves = 0;         // window moves for reads outside it
     int32_t openStreams = 0;
     int64_t bufferBytes = 0;   // held by the open streams
+    int64_t readerWakes = 0;   // times the reader thread woke from its sleep
 };
 WavStreamStats wavStreamStats();
 

@@ -168,6 +168,29 @@ TEST_F(LongItems, ReadsThatMayNotWaitGetSilenceUntilTheReaderHasFilled) {
     s->destroy();
 }
 
+// Played at 20 times real time with reads that may not wait, as a fast
+// host's audio thread would: the reader keeps ahead, so nothing is silent,
+// and it sleeps until the reads have freed a quarter of the window (about
+// 2 s at 8 kHz), not waking on a timer.
+TEST_F(LongItems, TheReaderSleepsUntilReadsLeaveRoom) {
+    std::string why;
+    MediaSource* s = openWavSource(longPath, neverWait, &why);
+    ASSERT_NE(s, nullptr) << why;
+    WavStreamStats before = wavStreamStats();
+    const int32_t block = 441;
+    const int64_t frames = 30 * kRate;
+    std::vector<double> out;
+    for (int64_t at = 0; at < frames; at += block) {
+        ASSERT_EQ(readAt(s, at / double(kRate), kRate, &out, block), block);
+        std::this_thread::sleep_for(std::chrono::microseconds(2756));  // 441 frames at 8 kHz, 20 times faster
+    }
+    WavStreamStats after = wavStreamStats();
+    s->destroy();
+    EXPECT_EQ(after.silentFrames - before.silentFrames, 0);
+    EXPECT_LE(after.readerWakes - before.readerWakes, 60) << "about one wake-up per 2 s of audio, 15 in 30 s";
+    EXPECT_GE(after.readerWakes - before.readerWakes, 5) << "the reader refilled the window as it went";
+}
+
 // Sparse files over 2 GiB: 64-bit offsets reach their last frames, and two
 // of them open at once in a few megabytes.
 TEST(LargeFiles, FilesOver2GiBOpenAndReadToTheEnd) {

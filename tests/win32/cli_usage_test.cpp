@@ -119,7 +119,7 @@ TEST(Usage, ValuesOutOfRangeAreRefusedNamingTheRange) {
         {"--param", "IDint=0.4", "IDint goes from 0.5 to 1200 min"},
         {"--param", "random=101", "random goes from 0 to 100 %"},
         {"--param", "Xfade=3000.5", "Xfade goes from 0 to 3000 ms"},
-        {"--param", "Play=2", "Play goes from 0 to 1"},
+        {"--param", "Play=2", "Play is 0 (off) or 1 (on)"},
         {"--param", "random=lots", "lots is not a number"},
         {"--norm", "random=nan", "nan is not a number"},
     };

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Ctrl-C in the middle of a long render: exit code 130, a message saying so,
-# and a WAV file, play log and project written with what was rendered.
+# and a WAV file, play log, timeline and project written with what was
+# rendered. A render killed outright keeps its play log, line by line.
 # usage: interrupt_check.sh SOURCE-DIR BUILD-DIR
 set -euo pipefail
 top="$1"
@@ -16,11 +17,11 @@ host new-project "$out/p.shpj" --normal "$out/media" >/dev/null 2>&1 || fail "ne
 cp "$out/p.shpj" "$out/before.shpj"
 
 for mode in --deterministic ""; do
-    rm -f "$out/o.wav" "$out/p.log"
+    rm -f "$out/o.wav" "$out/p.log" "$out/t.svg"
     # Started directly, so that the signal goes to Wine and not to a shell
     # that ignores it.
     "$top/scripts/wine-run.sh" "$build/standin-host.exe" render "$out/p.shpj" "$out/o.wav" --seconds 36000 \
-        --log "$out/p.log" $mode >"$out/stdout.txt" 2>"$out/stderr.txt" &
+        --log "$out/p.log" --timeline "$out/t.svg" $mode >"$out/stdout.txt" 2>"$out/stderr.txt" &
     pid=$!
     # Stopped once the render is well on its way: past a refresh of the WAV header.
     for _ in $(seq 300); do
@@ -45,6 +46,26 @@ data, = struct.unpack_from("<I", b, 54)
 sys.exit(0 if riff == size - 8 and data == size - 58 and data == 8 * frames and frames > 0 else 1)
 PY
     [ -s "$out/p.log" ] || fail "no play log ($mode)"
+    grep -q "</svg>" "$out/t.svg" || fail "no whole timeline ($mode)"
     ! cmp -s "$out/p.shpj" "$out/before.shpj" || fail "the rotation was not saved ($mode)"
 done
-echo "interrupt_check: both modes stop cleanly"
+# Killed, not stopped: the log holds a whole line for every item printed so
+# far, while the render still ran.
+rm -f "$out/o.wav" "$out/k.log"
+"$top/scripts/wine-run.sh" "$build/standin-host.exe" render "$out/p.shpj" "$out/o.wav" --seconds 36000 --no-save \
+    --log "$out/k.log" >"$out/stdout.txt" 2>"$out/stderr.txt" &
+pid=$!
+for _ in $(seq 300); do
+    [ -f "$out/k.log" ] && [ "$(wc -l <"$out/k.log")" -ge 4 ] && break
+    sleep 0.1
+done
+seen=$(wc -l <"$out/k.log")
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+[ "$seen" -ge 4 ] || fail "the log had $seen line(s) while the render ran, not a header and three items"
+[ "$(wc -l <"$out/k.log")" -ge "$seen" ] || fail "the killed render's log lost lines"
+[ "$(tail -c 1 "$out/k.log" | od -An -c | tr -d ' ')" = '\n' ] || fail "the killed render's log ends inside a line"
+head -1 "$out/k.log" | grep -q "^# start" || fail "the killed render's log has no header"
+awk -F'\t' 'NR > 1 && (NF != 4 || $3 != "normal") { bad = 1 } END { exit bad }' "$out/k.log" ||
+    fail "a line of the killed render's log is not whole"
+echo "interrupt_check: both modes stop cleanly and a killed render keeps its log"

@@ -24,7 +24,7 @@ bool writeBytes(const std::string& path, const std::string& bytes) {
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 ProjectFile projectOf(const std::vector<std::string>& normal, const std::vector<std::string>& ids) {
-    return ProjectFile{0x717a7674, encodeStateChunk(stateWith(normal, ids))};
+    return ProjectFile{0x717a7674, encodeStateChunk(stateWith(normal, ids)), 0, ""};
 }
 
 TEST(ProjectFiles, ASaveReplacesTheOldProjectWhole) {
@@ -62,7 +62,7 @@ TEST(ProjectFiles, AFailedSaveLeavesTheOldProjectAsItWas) {
         EXPECT_FALSE(exists(path + ".saving"));
     }
     for (std::vector<uint8_t> chunk : {std::vector<uint8_t>{}, std::vector<uint8_t>(next.chunk.begin(), next.chunk.end() - 4)}) {
-        EXPECT_FALSE(saveProject(path.c_str(), ProjectFile{next.uniqueID, chunk}, &whyNot));
+        EXPECT_FALSE(saveProject(path.c_str(), ProjectFile{next.uniqueID, chunk, 0, ""}, &whyNot));
         EXPECT_TRUE(contains(whyNot, "not saving " + path + ": the plug-in's state does not read whole")) << whyNot;
         EXPECT_EQ(fileText(path), before);
     }
@@ -104,7 +104,9 @@ TEST(ProjectFiles, WhatIsNotAProjectIsRefusedWithItsReason) {
         {write("empty.shpj", ""), "empty.shpj is not a stand-in host project"},
         {write("text.shpj", "hello, this is not a project"), "text.shpj is not a stand-in host project"},
         {write("version.shpj", oldVersion), "version.shpj: unknown project version 7"},
-        {write("cut.shpj", cut), "cut.shpj: the chunk runs past the end of the file"},
+        {write("cut.shpj", cut), "cut.shpj: the chunk runs past the end of the file (the header gives it " +
+                                     std::to_string(valid.size() - 16) + " bytes, the file holds " +
+                                     std::to_string(cut.size() - 16) + " after its 16-byte header)"},
         {huge, "huge.shpj is 1073741825 bytes, over the 1073741824 (1 GiB) a project may hold"},
     };
     for (const Case& c : cases) {
@@ -177,9 +179,9 @@ ChildResult host(std::vector<std::string> args) {
     return runChild(hostExePath(), args);
 }
 
-// Six items, the third's length damaged: render refuses (exit 1), and with
-// --partial plays the two it can read, keeps the damaged file as it was and
-// saves the state beside it.
+// Six items, the third's length damaged or bytes after the chunk: render
+// refuses (exit 1), and with --partial plays the items it can read, keeps
+// the damaged file as it was and saves the state beside it.
 TEST(ProjectFiles, RenderRefusesADamagedProjectUnlessPartial) {
     const uint32_t rate = 22050;
     std::string folder = freshFolder("project-damaged");
@@ -188,32 +190,55 @@ TEST(ProjectFiles, RenderRefusesADamagedProjectUnlessPartial) {
         items.push_back(folder + "\\item" + std::to_string(i) + ".wav");
         ASSERT_TRUE(writeTaggedItem(items.back(), i, rate / 4, rate));
     }
-    std::string project = folder + "\\p.shpj", out = folder + "\\out.wav";
+    std::string project = folder + "\\p.shpj", out = folder + "\\out.wav", beside = folder + "\\p.partial.shpj";
     ASSERT_TRUE(saveProject(project.c_str(), projectOf(items, {}), nullptr));
-    std::string damaged = fileText(project);
+    const std::string whole = fileText(project);
+    std::string flipped = whole;
     size_t third = 16 + 4 + 20 + 4 + 2 * (4 + items[0].size());
-    damaged[third + 3] = 0x10;  // one flipped byte: the third length runs past the end
-    ASSERT_TRUE(writeBytes(project, damaged));
+    flipped[third + 3] = 0x10;  // one flipped byte: the third length runs past the end
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string says;
+        size_t played;  // items read before the damage
+    } cases[] = {
+        {"a length runs past", flipped, project + " is damaged: a path length runs past the chunk's end", 2},
+        {"bytes after the chunk", whole + std::string(12, '\x7f'),
+         project + " is damaged: 12 byte(s) after the chunk, which ends at byte " + std::to_string(whole.size()) +
+             " of " + std::to_string(whole.size() + 12) + "; its 6 normal and 0 ID item(s) read whole",
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(project, c.bytes));
+        DeleteFileA(beside.c_str());
+        ChildResult refused = host({"render", project, out, "--seconds", "1", "--deterministic"});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_TRUE(contains(refused.output, c.says)) << refused.output;
+        EXPECT_TRUE(contains(refused.output, "--partial")) << refused.output;
+        EXPECT_FALSE(exists(out)) << "nothing rendered";
+        EXPECT_EQ(fileText(project), c.bytes);
 
-    ChildResult refused = host({"render", project, out, "--seconds", "1", "--deterministic"});
-    EXPECT_EQ(refused.exitCode, 1) << refused.output;
-    EXPECT_TRUE(contains(refused.output, project + " is damaged: a path length runs past the chunk's end")) << refused.output;
-    EXPECT_TRUE(contains(refused.output, "2 normal and 0 ID item(s) read before that")) << refused.output;
-    EXPECT_TRUE(contains(refused.output, "--partial")) << refused.output;
-    EXPECT_EQ(fileText(project), damaged);
+        ChildResult shown = host({"show", project});
+        EXPECT_EQ(shown.exitCode, 0) << shown.output;
+        EXPECT_TRUE(contains(shown.output, "warning: " + c.says)) << shown.output;
 
-    ChildResult partial = host({"render", project, out, "--seconds", "1", "--deterministic", "--partial"});
-    EXPECT_EQ(partial.exitCode, 0) << partial.output;
-    std::string beside = folder + "\\p.partial.shpj";
-    EXPECT_TRUE(contains(partial.output, "saving it as " + beside)) << partial.output;
-    EXPECT_TRUE(contains(partial.output, items[0])) << partial.output;
-    EXPECT_FALSE(contains(partial.output, items[2])) << partial.output;
-    EXPECT_EQ(fileText(project), damaged) << "the damaged original is never saved over";
-    ProjectFile carried;
-    ASSERT_TRUE(loadProject(beside.c_str(), &carried, nullptr));
-    PluginState state;
-    EXPECT_TRUE(decodeStateChunk(carried.chunk, &state, nullptr));
-    EXPECT_EQ(state.queues[0].size(), 2u);
+        ChildResult partial = host({"render", project, out, "--seconds", "1.5", "--deterministic", "--partial"});
+        EXPECT_EQ(partial.exitCode, 0) << partial.output;
+        EXPECT_TRUE(contains(partial.output, "saving it as " + beside)) << partial.output;
+        EXPECT_TRUE(contains(partial.output, items[0])) << partial.output;
+        if (c.played < items.size()) {
+            EXPECT_FALSE(contains(partial.output, items[c.played])) << partial.output;
+        }
+        EXPECT_EQ(fileText(project), c.bytes) << "the damaged original is never saved over";
+        ProjectFile carried;
+        ASSERT_TRUE(loadProject(beside.c_str(), &carried, nullptr));
+        EXPECT_EQ(carried.bytesAfterChunk, 0);
+        PluginState state;
+        EXPECT_TRUE(decodeStateChunk(carried.chunk, &state, nullptr));
+        EXPECT_EQ(state.queues[0].size(), c.played);
+        DeleteFileA(out.c_str());
+    }
 }
 
 }  // namespace

@@ -82,6 +82,71 @@ std::vector<RenderCase> allCases() {
 
 INSTANTIATE_TEST_SUITE_P(Gapless, Render, testing::ValuesIn(allCases()), caseName);
 
+// Items of just over one block, at every block size in both modes: the
+// host's idle call after the block in which an item began prepares the next
+// one in time, so the output is every item heard in full, back to back.
+// Three items of different lengths place the switches at shifting offsets
+// within the blocks; the rotation's order is the plug-in's, read from the log.
+struct ShortItemCase {
+    int32_t block;
+    bool audioThread;
+};
+
+class GaplessJustOverABlock : public HostedTest, public testing::WithParamInterface<ShortItemCase> {};
+
+TEST_P(GaplessJustOverABlock, EveryItemIsHeardWholeWithNothingBetween) {
+    const ShortItemCase c = GetParam();
+    const uint32_t rate = 44100;
+    std::string folder = freshFolder("just_over_" + std::to_string(c.block) + (c.audioThread ? "_thread" : ""));
+    const int64_t lengths[3] = {c.block + 1, c.block + 2, c.block + c.block / 2 + 1};
+    std::vector<std::string> paths;
+    for (int tag = 1; tag <= 3; ++tag) {
+        paths.push_back(folder + "\\item" + std::to_string(tag) + ".wav");
+        ASSERT_TRUE(writeTaggedItem(paths.back(), tag, lengths[tag - 1], rate));
+    }
+    setChunk(plugin.effect(), encodeStateChunk(stateWith(paths, {})));
+
+    MemorySink sink;
+    PlayerSettings settings;
+    settings.sampleRate = rate;
+    settings.blockFrames = c.block;
+    settings.totalFrames = 4 * (lengths[0] + lengths[1] + lengths[2]);  // a dozen items
+    Player player(plugin.effect(), &sink, settings);
+    player.start();
+    if (c.audioThread) {
+        player.startAudioThread();
+        while (player.serviceIdle(1000)) {
+        }
+    } else {
+        player.runDeterministic();
+    }
+    player.finish();
+
+    ASSERT_EQ(int64_t(sink.left.size()), settings.totalFrames);
+    std::vector<PlayedItem> items = player.playedItems();
+    ASSERT_GE(items.size(), 10u);
+    std::vector<PlannedItem> plan;
+    for (size_t i = 0; i < items.size(); ++i) {
+        int tag = int(std::find(paths.begin(), paths.end(), items[i].path) - paths.begin()) + 1;
+        ASSERT_LE(tag, 3) << items[i].path;
+        EXPECT_EQ(items[i].startFrame, i == 0 ? 0 : items[i - 1].endFrame) << "item " << i << " leaves a gap";
+        plan.push_back({tag, i + 1 < items.size() ? lengths[tag - 1] : settings.totalFrames - items[i].startFrame});
+    }
+    EXPECT_EQ(firstMismatch(sink.left, sink.right, plan), "");
+}
+
+std::vector<ShortItemCase> shortItemCases() {
+    std::vector<ShortItemCase> cases;
+    for (int32_t block : {1, 2, 3, 64, 441, 512, 4096, 32768, 65536})
+        for (bool thread : {false, true}) cases.push_back({block, thread});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gapless, GaplessJustOverABlock, testing::ValuesIn(shortItemCases()),
+                         [](const testing::TestParamInfo<ShortItemCase>& info) {
+                             return "block" + std::to_string(info.param.block) + (info.param.audioThread ? "_thread" : "");
+                         });
+
 // Items far longer than the host's read window (about 8 s): both play
 // through from the window, the second opened while the first plays, and
 // the switch is as exact as between short items.

@@ -1,0 +1,22 @@
+// A counter that one thread bumps and another sleeps on until it changes:
+// a futex on Linux, WaitOnAddress on Windows. Wine serves WaitOnAddress
+// inside the process, where its events, semaphores and the thread
+// library's condition variables each cost a round trip to the Wine server.
+// A waiter spins for a while first, so a partner that answers within
+// microseconds costs no sleep at all.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct WakeWord {
+    std::atomic<uint32_t> value{0};
+    std::atomic<uint32_t> sleepers{0};
+};
+
+// Any thread; never blocks. Wakes the sleepers, if any.
+void bumpWakeWord(WakeWord* word);
+
+// Returns once the value differs from seen, after about timeoutMs (< 0: no
+// limit), or spuriously: callers check their condition again. Spins for
+// spinMicroseconds before it sleeps.
+void waitForWakeWord(WakeWord* word, uint32_t seen, int spinMicroseconds, int timeoutMs);
