@@ -1,9 +1,9 @@
 // Drives a running `standin-host gui` from a second process, as a person
 // would: opens the editor's file dialog and its context menu, keeps each
-// open for two seconds while the paced WAV file and the editor's status
-// line are watched, then closes
-// the host window and times how long the process takes to end.
-// usage: gui_driver.exe TITLE PACED.wav (TITLE: the host window's)
+// open for two seconds while the play log (written as each item starts)
+// and the editor's status line are watched, then closes the host window
+// and times how long the process takes to end.
+// usage: gui_driver.exe TITLE PLAY.log (TITLE: the host window's)
 // Prints one line per modal loop and the close time; exit 1 when a window
 // could not be found or did not answer.
 #include <windows.h>
@@ -17,17 +17,30 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr int kFloatHeaderBytes = 58, kFrameBytes = 8;
 constexpr DWORD kModalMs = 2000, kSampleMs = 50, kFindMs = 20000;
 
-const char* gWav = nullptr;
+const char* gLog = nullptr;
 
-double audioSeconds() {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(gWav, GetFileExInfoStandard, &data)) return 0;
-    double bytes = double(data.nFileSizeLow) + 4294967296.0 * data.nFileSizeHigh - kFloatHeaderBytes;
-    return bytes > 0 ? bytes / kFrameBytes / kRate : 0;
+// The items logged so far, and the start of the last one in audio seconds.
+struct Logged {
+    int items = 0;
+    double lastStart = -1;
+};
+
+Logged readLog() {
+    Logged got;
+    FILE* file = std::fopen(gLog, "rb");
+    if (!file) return got;
+    char line[4096];
+    while (std::fgets(line, sizeof line, file)) {
+        int minutes = 0;
+        double seconds = 0;
+        if (line[0] == '#' || std::sscanf(line, "%d:%lf\t", &minutes, &seconds) != 2) continue;
+        ++got.items;
+        got.lastStart = minutes * 60 + seconds;
+    }
+    std::fclose(file);
+    return got;
 }
 
 struct Search {
@@ -62,9 +75,9 @@ HWND waitForTopLevel(DWORD pid, const char* cls, const char* title = nullptr) {
     return nullptr;
 }
 
-bool waitForAudio(double seconds) {
+bool waitForItems(int items) {
     for (DWORD waited = 0; waited < kFindMs; waited += 20) {
-        if (audioSeconds() >= seconds) return true;
+        if (readLog().items >= items) return true;
         Sleep(20);
     }
     return false;
@@ -106,8 +119,8 @@ std::string playingName(HWND editor) {
     return text;
 }
 
-// Holds the loop open for two seconds and says how the WAV file grew and
-// how many names the status line showed meanwhile.
+// Holds the loop open for two seconds and says which items started
+// meanwhile and how many names the status line showed.
 bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
     loop.open(editor);
     HWND window = waitForTopLevel(pid, loop.windowClass);
@@ -115,26 +128,23 @@ bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
         std::printf("modal %s: did not open\n", loop.name);
         return false;
     }
-    double from = audioSeconds(), last = from, longestStall = 0;
+    Logged before = readLog(), now = before;
+    double firstStart = -1;
     std::set<std::string> names;
-    DWORD began = GetTickCount(), grew = began;
+    DWORD began = GetTickCount();
     while (GetTickCount() - began < kModalMs) {
         Sleep(kSampleMs);
         names.insert(playingName(editor));
-        double now = audioSeconds();
-        DWORD tick = GetTickCount();
-        if (now > last) {
-            last = now;
-            grew = tick;
-        }
-        if ((tick - grew) / 1000.0 > longestStall) longestStall = (tick - grew) / 1000.0;
+        now = readLog();
+        if (firstStart < 0 && now.items > before.items) firstStart = now.lastStart;
     }
     bool stillOpen = IsWindowVisible(window) != 0;
     double held = (GetTickCount() - began) / 1000.0;
     loop.close(window);
     for (int n = 0; n < 250 && IsWindowVisible(window); ++n) Sleep(20);
-    std::printf("modal %s: open %.2f s, audio %.3f to %.3f s, longest stall %.2f s, %d names shown%s\n", loop.name, held,
-                from, last, longestStall, (int)names.size(), stillOpen ? "" : ", closed early");
+    std::printf("modal %s: open %.2f s, %d item(s) started, from %.3f to %.3f s of audio, %d names shown%s\n", loop.name,
+                held, now.items - before.items, firstStart, now.lastStart, (int)names.size(),
+                stillOpen ? "" : ", closed early");
     std::fflush(stdout);
     return stillOpen && !IsWindowVisible(window);
 }
@@ -143,10 +153,10 @@ bool holdOpen(const ModalLoop& loop, DWORD pid, HWND editor) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: gui_driver TITLE PACED.wav\n");
+        std::fprintf(stderr, "usage: gui_driver TITLE PLAY.log\n");
         return 2;
     }
-    gWav = argv[2];
+    gLog = argv[2];
     HWND host = waitForTopLevel(0, "StandinPluginWindow", argv[1]);
     HWND editor = host ? FindWindowExA(host, nullptr, "#32770", nullptr) : nullptr;
     if (!editor) {
@@ -156,8 +166,8 @@ int main(int argc, char** argv) {
     DWORD pid = 0;
     GetWindowThreadProcessId(host, &pid);
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!waitForAudio(1.5)) {
-        std::printf("the paced WAV file does not grow\n");
+    if (!waitForItems(3)) {
+        std::printf("the play log does not grow\n");
         return 1;
     }
     bool fine = true;

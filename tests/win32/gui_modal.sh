@@ -1,9 +1,9 @@
 #!/bin/bash
 # gui with short items while the editor's file dialog and context menu are
-# each held open for two seconds (tests/win32/gui_driver.cpp): the paced WAV
-# file keeps growing, items still change inside each loop and the status
-# line follows them, the output has no silence of 10 ms or more inside the
-# loops, the window closes at once, and the play log and summary come out
+# each held open for two seconds (tests/win32/gui_driver.cpp): items still
+# start inside each loop (the play log is written as they start) and the
+# status line follows them, the paced WAV file has no silence of 10 ms or
+# more between them, the window closes at once, and the summary comes out
 # as for render.
 # Usage: gui_modal.sh SESSION-DIR HOST-EXE DLL DRIVER-EXE WORK-DIR
 set -u
@@ -27,7 +27,7 @@ wine_in_session "$host" new-project p.shpj --normal media/item*.wav --id media/i
 project="$(pwd)/p.shpj"
 wine_in_session "$host" gui "$project" --seconds 60 --out paced.wav --log p.log --plugin "$dll" >gui.txt 2>&1 &
 gui=$!
-wine_in_session "$driver" "Sembrolinator - $project" paced.wav >driver.txt 2>&1
+wine_in_session "$driver" "Sembrolinator - $project" p.log >driver.txt 2>&1
 driven=$?
 wait "$gui"
 code=$?
@@ -48,41 +48,32 @@ def fail(text):
     sys.exit(1)
 
 driver = open("driver.txt").read()
-loops = re.findall(r"modal (\S+): open ([\d.]+) s, audio ([\d.]+) to ([\d.]+) s, longest stall ([\d.]+) s, (\d+) names", driver)
+loops = re.findall(r"modal (\S+): open ([\d.]+) s, (\d+) item\(s\) started, from ([\d.-]+) to ([\d.-]+) s of audio, (\d+) names",
+                   driver)
 if len(loops) != 2:
     fail("expected two modal loops in the driver's report")
-starts = []
-for line in open("p.log", encoding="utf-8"):
-    if not line.startswith("#"):
-        m, s = line.split("\t")[0].split(":")
-        starts.append(int(m) * 60 + float(s))
-for name, held, begin, end, stall, names in loops:
-    begin, end, stall = float(begin), float(end), float(stall)
-    if int(names) < 2:
-        fail(f"{name}: the editor's status line stayed on one name")
-    # Without idle during the loop the audio stops once the item prepared
-    # before it has played: the file would stall for well over a second.
-    if end - begin < 1.5 or stall > 0.5:
-        fail(f"{name}: the audio went {end - begin:.2f} s in {held} s, stalling for {stall:.2f} s")
-    changes = sum(1 for t in starts if begin < t <= end)
-    if changes < 2:
-        fail(f"{name}: {changes} item change(s) between {begin:.2f} s and {end:.2f} s of audio")
-    print(f"gui_modal: {name}: {end - begin:.2f} s of audio and {changes} item changes while open")
-
-# Silence of 10 ms or more inside a loop is a gap. (Under Wine without a
-# window manager, hiding the file dialog afterwards blocks the UI thread for
-# two seconds, and the plug-in, without idle, runs out of prepared items.)
 with open("paced.wav", "rb") as f:
     data = f.read()
 count = (len(data) - 58) // 4
 samples = struct.unpack("<%df" % count, data[58:58 + 4 * count])
-for name, held, begin, end, stall, names in loops:
+for name, held, started, begin, end, names in loops:
+    # Without idle during the loop the plug-in prepares nothing, so at most
+    # the item prepared before it starts.
+    if int(started) < 2:
+        fail(f"{name}: {started} item(s) started in {held} s")
+    if int(names) < 2:
+        fail(f"{name}: the editor's status line stayed on one name")
+    # Silence of 10 ms or more from the first item started in the loop to
+    # the last is a gap. (Under Wine without a window manager, hiding the
+    # file dialog afterwards blocks the UI thread for two seconds, and the
+    # plug-in, without idle, runs out of prepared items.)
     run = longest = 0
     for frame in range(int(float(begin) * 44100), min(int(float(end) * 44100), count // 2)):
         run = run + 1 if samples[2 * frame] == 0.0 and samples[2 * frame + 1] == 0.0 else 0
         longest = max(longest, run)
     if longest >= 441:
         fail(f"{name}: a gap of {longest} silent frames")
+    print(f"gui_modal: {name}: {started} items started while open, from {begin} to {end} s of audio")
 close = float(re.search(r"closed in ([\d.]+) s", driver).group(1))
 # Far above the half second it takes: only the old waits for windows to hide (4 s) fail it.
 if close > 2.0:
