@@ -212,7 +212,7 @@ int runGuiCommand(int argc, char** argv) {
         return complain(1, whyNot + " (the project is saved when the window closes)");
     if (!logPath.empty() && !checkOutputPath(logPath, &whyNot)) return complain(1, whyNot);
     std::string clash = findOutputClash(projectPath, outPath, logPath, opened);
-    if (!clash.empty()) return complain(kExitUsage, clash);
+    if (!clash.empty()) return complain(kExitUsage, "gui: " + clash + "; nothing was written");
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 

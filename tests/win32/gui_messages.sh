@@ -2,7 +2,8 @@
 # The gui command on a virtual display: it plays, and without a sound device
 # it says once that it writes the paced WAV file, with nothing from the sound
 # layer below; a project with no items ends with the summary and exit code 4,
-# as render does. Usage: gui_messages.sh SESSION-DIR HOST-EXE DLL WORK-DIR
+# as render does; clashing outputs are refused.
+# Usage: gui_messages.sh SESSION-DIR HOST-EXE DLL WORK-DIR
 set -u
 session="$1" host="$2" dll="$3" work="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -24,4 +25,14 @@ if [ "$said" -eq 1 ]; then
 elif [ "$said" -ne 0 ]; then
   fail "the missing sound device was reported $said times"
 fi
+# An output that is another output or the project is refused before anything is written.
+cp p.shpj before.shpj
+for clash in "--log p.shpj" "--out same.wav --log same.wav"; do
+    said="$(run gui p.shpj --seconds 1 $clash)"
+    code=$?
+    [ "$code" -eq 2 ] || fail "gui $clash ended with exit code $code, not 2"
+    echo "$said" | grep -q "are the same file; nothing was written" || fail "gui $clash: $said"
+    cmp -s p.shpj before.shpj || fail "gui $clash changed the project"
+    [ ! -e same.wav ] || fail "gui $clash wrote same.wav"
+done
 echo "gui_messages: fine"
