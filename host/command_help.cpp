@@ -37,10 +37,12 @@ const CommandHelp kCommands[] = {
       {"raw-norm", "NAME=VALUE", "any stored value, unchecked (out of range, negative, huge), to test the plug-in"},
       {"empty", "", "allow a project without items"},
       kPluginOption},
-     "A playlist's relative entries are taken from the playlist's folder; a line \"#SEMBROLINAT_CAT=1\" sends the\n"
-     "entries after it to the ID queue, \"=0\" back to the normal one. Files the host cannot play are named in a\n"
-     "warning and stay in the project (the plug-in passes over them). A project with no items is refused unless\n"
-     "--empty is given."},
+     "A name that names nothing is refused; one ending in \\ or / must be a folder. Playlists are read as the\n"
+     "plug-in reads them (UTF-8 or UTF-16 by their mark, UTF-8 without one, file:// URIs, relative entries from\n"
+     "the playlist's folder); a line \"#SEMBROLINAT_CAT=1\" sends the entries after it to the ID queue, \"=0\" back\n"
+     "to the normal one. Each folder is searched once; names the ANSI code page cannot hold are left out with a\n"
+     "warning. Files the host cannot play are named in a warning and stay in the project (the plug-in passes\n"
+     "over them). A project with no items is refused unless --empty is given."},
     {"show", "PROJECT", "the parameters and queues a project holds", {kPluginOption}, ""},
     {"render",
      "PROJECT OUT.wav --seconds S [options]",

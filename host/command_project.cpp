@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "host/command_help.h"
 #include "host/commands.h"
@@ -14,6 +15,7 @@
 #include "host/media/demo_media.h"
 #include "host/media/wav_source.h"
 #include "host/output_clash.h"
+#include "host/utf8_text.h"
 
 namespace {
 
@@ -136,6 +138,7 @@ int runNewProjectCommand(Arguments& args) {
         for (const std::string& word : words[q])
             if (!addItems(word, q, &items, &whyNot)) return complain(1, whyNot);
     for (const std::string& warning : items.warnings) printText(stderr, "standin-host: warning: " + warning + "\n");
+    for (const std::string& warning : items.unnamed) printUtf8(stderr, "standin-host: warning: " + warning + "\n");
     if (items.queues[0].empty() && items.queues[1].empty() && !allowEmpty)
         return usageError("new-project", "new-project: no items to put in the project (name media files, folders or "
                                          "playlists after --normal or --id, or give --empty for a project without items)");
@@ -150,12 +153,13 @@ int runNewProjectCommand(Arguments& args) {
     for (int32_t i = 0; i < e->numParams; ++i) state.params.push_back(e->getParameter(e, i));  // its defaults
     for (const auto& setting : chosen)
         if (setting.first < int32_t(state.params.size())) state.params[size_t(setting.first)] = setting.second;
+    std::unordered_set<std::string> checked;  // a station's list names the same files many times
     for (int q = 0; q < 2; ++q) {
-        for (const std::string& path : items.queues[q]) {
-            state.queues[q].push_back(path);
-            checkPlayable(path);
-        }
+        for (const std::string& path : items.queues[q])
+            if (checked.insert(path).second) checkPlayable(path);
+        state.queues[q] = std::move(items.queues[q]);
     }
+    checked = {};
 
     // The plug-in takes the items through its chunk, as from a saved project,
     // and the project keeps its own answer.

@@ -9,7 +9,8 @@
 // Appends the playlist's entries to the queues. False only when the file
 // cannot be opened; then nothing is added. A file that starts with a UTF-8
 // or UTF-16 byte-order mark, or whose name ends in ".m3u8", is read as
-// Unicode and its entries are converted to the ANSI code page.
+// Unicode and its entries are converted to the ANSI code page (see
+// readPlaylistEntries for UTF-8 without either, and for file URIs).
 bool readPlaylist(PluginInstance* inst, const char* path);
 
 // Creates or truncates the file and writes both queues, CR LF line ends.
@@ -38,8 +39,14 @@ using NextLineFn = bool (*)(void* ctx, char* line, int32_t size);
 using ReadBytesFn = size_t (*)(void* ctx, char* buffer, size_t size);
 // "names a file" (not a folder).
 using PathExistsFn = bool (*)(void* ctx, const char* path);
-// The full path of a relative path that was found; false keeps it as found.
+// The full path of a path that was found; false keeps it as found.
 using FullPathFn = bool (*)(void* ctx, const char* path, char* out, size_t size);
+// Each entry in file order, with its category (0 or 1): its full path when
+// it was found, else as written.
+using TakeEntryFn = void (*)(void* ctx, int32_t category, const char* path, bool found);
+// An entry the ANSI code page cannot hold, in UTF-8 (U+FFFD where the text
+// did not decode).
+using UnnamedEntryFn = void (*)(void* ctx, int32_t category, const char* utf8);
 
 enum class PlaylistText { Ansi, Utf8, Utf16Le, Utf16Be };
 
@@ -51,15 +58,32 @@ struct PlaylistInput {
     ReadBytesFn readBytes = nullptr;  // raw bytes: a leading byte-order mark decides the text
     void* bytesCtx = nullptr;
     PlaylistText unmarked = PlaylistText::Ansi;  // the text without a mark
-    FullPathFn fullPath = nullptr;               // null: relative paths stay as found
+    FullPathFn fullPath = nullptr;               // null: paths stay as found
     void* fullPathCtx = nullptr;
+    TakeEntryFn take = nullptr;  // readPlaylistEntries only
+    void* takeCtx = nullptr;
+    UnnamedEntryFn unnamed = nullptr;  // null: taken with a "?" for each character the code page lacks
+    void* unnamedCtx = nullptr;
+    int32_t firstCategory = 0;  // in force before the first tag line
 };
 
-// Classifies every line and appends the entries. An entry is stored as its
-// full path when it exists as written, else joined to `folder` when that
-// exists, else as written. An entry the ANSI code page cannot hold keeps a
-// "?" for each such character and is never tested or joined.
+// Classifies every line and gives each entry to input->take. An entry is
+// taken as its full path when it exists as written, else joined to `folder`
+// when that exists, else as written. Unmarked ANSI text whose first line
+// beyond ASCII is valid UTF-8 is read as UTF-8 from that line on (ANSI text
+// almost never is). A file URI entry ("file:///C:/a%20b.mp3") is the path
+// it names, its escapes UTF-8. An entry the ANSI code page cannot hold goes
+// to input->unnamed; without that it keeps a "?" for each such character
+// and is never tested or joined, so it cannot name another file.
+void readPlaylistEntries(const PlaylistInput* input, const char* folder);
+
+// The same, appending the entries to the instance's queues.
 void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder);
+
+// readPlaylist with the tests and the taking of `probes` (its exists,
+// fullPath, take and unnamed): the file read as it reads it, with its
+// folder for the entries beside it. False when the file cannot be opened.
+bool readPlaylistFile(const char* path, const PlaylistInput* probes);
 
 // Bytes in memory, as fgets pieces (nextMemoryLine) or raw (readMemoryBytes).
 struct MemoryLines {

@@ -42,7 +42,7 @@ bool fileExists(void*, const char* path) {
 }
 
 bool fullPathOf(void*, const char* path, char* out, size_t size) {
-    if (path[0] == '/') {
+    if (path[0] == '/' || isFullPath(path)) {  // as the tests write Windows paths
         if (std::strlen(path) >= size) return false;
         std::strcpy(out, path);
         return true;

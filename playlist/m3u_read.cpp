@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "playlist/m3u.h"
+#include "playlist/m3u_text.h"
 
 static const char kCategoryTag[] = "#SEMBROLINAT_CAT=";
 static constexpr int kCategoryTagLength = 17;
-static constexpr uint16_t kReplacement = 0xFFFD;
 static constexpr size_t kChunkBytes = 65536;
 static constexpr size_t kTextBytes = 2 * (kPlaylistLineBytes + 1);  // a double-byte code page
+static constexpr size_t kLineUtf8Bytes = 3 * kPlaylistLineBytes + 1;
 static constexpr size_t kFullPathBytes = 8192;
-
 static bool startsWithFolded(const char* text, const char* prefix, int length) {
     for (int i = 0; i < length; ++i) {
         unsigned char a = static_cast<unsigned char>(text[i]);
@@ -40,12 +40,17 @@ static int32_t parseDecimal(const char* p) {
 struct LineReader {
     const PlaylistInput* in;
     PlaylistText text;
+    bool unmarkedAnsi;  // Ctrl-Z ends it, even once it turned out to be UTF-8
+    bool undecided;     // unmarked ANSI that may still turn out to be UTF-8
     char chunk[kChunkBytes];
     size_t at, end;
     bool inputDone;
     int32_t pushedBack;  // a unit read ahead after a CR, -1 when none
     uint16_t units[kPlaylistLineBytes + 1];
     uint16_t wide[kPlaylistLineBytes + 1];
+    char bytes[kLineUtf8Bytes];
+    const uint16_t* lineWide;  // the line as UTF-16 once converted, for naming it
+    int32_t lineWideLength;
     char ansi[kTextBytes];
     char full[kFullPathBytes];
 };
@@ -86,7 +91,7 @@ static int32_t nextUnit(LineReader* r) {
     }
     int32_t a = nextByte(r);
     if (a < 0) return -1;
-    if (r->text == PlaylistText::Ansi && a == 0x1A) {  // Ctrl-Z ends a text file
+    if (r->unmarkedAnsi && a == 0x1A) {  // Ctrl-Z ends a text file
         r->inputDone = true;
         r->at = r->end;
         return -1;
@@ -120,94 +125,113 @@ static bool readUnitLine(LineReader* r, int32_t* length) {
     }
 }
 
-// UTF-8 bytes to UTF-16; a byte that starts no valid sequence gives U+FFFD.
-static int32_t decodeUtf8(const uint16_t* bytes, int32_t n, uint16_t* out) {
-    static const uint32_t leastOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    int32_t o = 0;
-    for (int32_t i = 0; i < n;) {
-        uint32_t b = bytes[i];
-        int32_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        uint32_t cp = length == 1 ? b : b & (0x7Fu >> length);
-        int32_t k = 1;
-        for (; k < length && i + k < n && (bytes[i + k] & 0xC0) == 0x80; ++k) cp = cp << 6 | (bytes[i + k] & 0x3F);
-        if (length == 0 || k < length || cp < leastOfLength[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out[o++] = kReplacement;
-            i += k;
-            continue;
-        }
-        i += length;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out[o++] = static_cast<uint16_t>(0xD800 | cp >> 10);
-            out[o++] = static_cast<uint16_t>(0xDC00 | (cp & 0x3FF));
-        } else {
-            out[o++] = static_cast<uint16_t>(cp);
-        }
-    }
-    return o;
+// The first line beyond ASCII decides unmarked text: valid UTF-8 makes the
+// rest UTF-8, anything else leaves it ANSI.
+static void decideUnmarkedText(LineReader* r, int32_t length) {
+    if (!r->undecided) return;
+    bool beyondAscii = false;
+    for (int32_t i = 0; i < length && !beyondAscii; ++i) beyondAscii = r->units[i] >= 0x80;
+    if (!beyondAscii) return;
+    r->undecided = false;
+    for (int32_t i = 0; i < length; ++i) r->bytes[i] = static_cast<char>(r->units[i]);
+    if (isUtf8(r->bytes, length)) r->text = PlaylistText::Utf8;
+}
+
+// The line's units from `from` as bytes: UTF-16 encoded as UTF-8.
+static int32_t lineBytes(LineReader* r, int32_t from, int32_t length) {
+    if (r->text == PlaylistText::Utf16Le || r->text == PlaylistText::Utf16Be)
+        return encodeUtf8(r->units + from, length - from, r->bytes);
+    for (int32_t i = from; i < length; ++i) r->bytes[i - from] = static_cast<char>(r->units[i]);
+    return length - from;
+}
+
+static void copyAnsi(LineReader* r, const char* bytes, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) r->ansi[i] = bytes[i];
+    r->ansi[n] = 0;
 }
 
 // The line in the ANSI code page; false when it cannot be made at all.
 static bool lineAsAnsi(LineReader* r, int32_t length, bool* lossy) {
     *lossy = false;
-    if (r->text == PlaylistText::Ansi) {
+    decideUnmarkedText(r, length);
+    int32_t first = 0;
+    while (first < length && r->units[first] == ' ') ++first;
+    bool uri = isFileUri(r->units + first, length - first);
+    if (r->text == PlaylistText::Ansi && !uri) {
         for (int32_t i = 0; i < length; ++i) r->ansi[i] = static_cast<char>(r->units[i]);
         r->ansi[length] = 0;
         return true;
     }
-    const uint16_t* wide = r->units;
-    if (r->text == PlaylistText::Utf8) {
-        length = decodeUtf8(r->units, length, r->wide);
-        wide = r->wide;
+    r->lineWide = r->units;
+    r->lineWideLength = length;
+    if (r->text == PlaylistText::Utf8 || uri) {
+        int32_t n = lineBytes(r, uri ? first : 0, length);
+        if (uri) n = fileUriPath(r->bytes, n);
+        if (r->text == PlaylistText::Ansi && !isUtf8(r->bytes, n)) {  // ANSI bytes escaped
+            copyAnsi(r, r->bytes, n);
+            return true;
+        }
+        r->lineWideLength = decodeUtf8(r->bytes, n, r->wide);
+        r->lineWide = r->wide;
     }
     bool undecodable = false;
-    for (int32_t i = 0; i < length; ++i) undecodable |= wide[i] == kReplacement;
-    if (!unicodeToAnsi(wide, length, r->ansi, sizeof r->ansi, lossy)) return false;
+    for (int32_t i = 0; i < r->lineWideLength; ++i) undecodable |= r->lineWide[i] == kReplacementUnit;
+    if (!unicodeToAnsi(r->lineWide, r->lineWideLength, r->ansi, sizeof r->ansi, lossy)) return false;
     *lossy |= undecodable;
     return true;
 }
 
-static Item fullItem(LineReader* r, const char* found) {
+// Full paths are made again too: "C:\\a\\..\\b" and "C:/b" are stored as "C:\\b".
+static void takeFound(LineReader* r, int32_t category, const char* found) {
     const PlaylistInput* in = r->in;
-    if (isFullPath(found) || !in->fullPath || !in->fullPath(in->fullPathCtx, found, r->full, sizeof r->full))
-        return newItem(found);
-    return newItem(r->full);
+    bool full = in->fullPath && in->fullPath(in->fullPathCtx, found, r->full, sizeof r->full);
+    in->take(in->takeCtx, category, full ? r->full : found, true);
 }
 
-// Where the entry was found, as a full path; null when it was not.
-static Item resolvedEntry(LineReader* r, const char* entry, const char* folder) {
+// Where the entry was found, given as a full path; false when it was not.
+static bool takeResolved(LineReader* r, int32_t category, const char* entry, const char* folder) {
     const PlaylistInput* in = r->in;
-    if (in->exists(in->existsCtx, entry)) return fullItem(r, entry);
-    if (!folder[0] || isFullPath(entry)) return nullptr;  // a full path beside the playlist names nothing
+    if (in->exists(in->existsCtx, entry)) {
+        takeFound(r, category, entry);
+        return true;
+    }
+    if (!folder[0] || isFullPath(entry)) return false;  // a full path beside the playlist names nothing
     size_t folderLength = std::strlen(folder);
     size_t entryLength = std::strlen(entry);
     char* joined = static_cast<char*>(std::malloc(folderLength + entryLength + 1));
-    if (!joined) return nullptr;
+    if (!joined) return false;
     std::memcpy(joined, folder, folderLength);
     std::memcpy(joined + folderLength, entry, entryLength + 1);
-    Item item = nullptr;
-    if (in->exists(in->existsCtx, joined)) item = isFullPath(joined) ? joined : fullItem(r, joined);
-    if (item != joined) std::free(joined);
-    return item;
+    bool found = in->exists(in->existsCtx, joined);
+    if (found) takeFound(r, category, joined);
+    std::free(joined);
+    return found;
 }
 
-static void appendEntry(PluginInstance* inst, int32_t category, LineReader* r, bool lossy, const char* folder) {
+static void takeEntry(int32_t category, LineReader* r, bool lossy, const char* folder) {
+    const PlaylistInput* in = r->in;
+    if (lossy && in->unnamed) {
+        int32_t n = encodeUtf8(r->lineWide, r->lineWideLength, r->bytes);
+        r->bytes[n] = 0;
+        in->unnamed(in->unnamedCtx, category, r->bytes);
+        return;
+    }
     // Held with "?" for what the code page lacks, it names no file: never
     // tested, so it cannot become the path of another one.
-    Item item = lossy ? nullptr : resolvedEntry(r, r->ansi, folder);
-    if (!item) item = newItem(r->ansi);
-    if (item && !append(&inst->queues[category], item)) std::free(item);
+    if (lossy || !takeResolved(r, category, r->ansi, folder)) in->take(in->takeCtx, category, r->ansi, false);
 }
 
 static void detectText(LineReader* r) {
     r->text = r->in->unmarked;
+    r->unmarkedAnsi = r->undecided = r->text == PlaylistText::Ansi;
     if (!fillChunk(r)) return;
     size_t mark = 0;
     r->text = markedText(reinterpret_cast<const unsigned char*>(r->chunk), r->end, r->in->unmarked, &mark);
     r->at = mark;
+    if (mark) r->unmarkedAnsi = r->undecided = false;
 }
 
-void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder) {
+void readPlaylistEntries(const PlaylistInput* input, const char* folder) {
     LineReader* r = static_cast<LineReader*>(std::malloc(sizeof(LineReader)));
     if (!r) return;
     r->in = input;
@@ -215,7 +239,7 @@ void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const c
     r->inputDone = false;
     r->pushedBack = -1;
     detectText(r);
-    int32_t category = 0, length = 0;
+    int32_t category = input->firstCategory, length = 0;
     while (readUnitLine(r, &length)) {
         bool lossy = false;
         if (!lineAsAnsi(r, length, &lossy)) continue;
@@ -226,9 +250,21 @@ void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const c
             if (startsWithFolded(p, kCategoryTag, kCategoryTagLength)) category = parseDecimal(p + kCategoryTagLength);
             continue;
         }
-        if (category == 0 || category == 1) appendEntry(inst, category, r, lossy, folder);
+        if (category == 0 || category == 1) takeEntry(category, r, lossy, folder);
     }
     std::free(r);
+}
+
+static void appendToQueue(void* inst, int32_t category, const char* path, bool) {
+    Item item = newItem(path);
+    if (item && !append(&static_cast<PluginInstance*>(inst)->queues[category], item)) std::free(item);
+}
+
+void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder) {
+    PlaylistInput appending = *input;
+    appending.take = appendToQueue;
+    appending.takeCtx = inst;
+    readPlaylistEntries(&appending, folder);
 }
 
 PlaylistText markedText(const unsigned char* head, size_t size, PlaylistText unmarked, size_t* markBytes) {
@@ -313,7 +349,7 @@ static bool isUtf8Name(const char* path) {
     return n > 5 && path[n - 1] == '8' && isPlaylistName(path);
 }
 
-bool readPlaylist(PluginInstance* inst, const char* path) {
+bool readPlaylistFile(const char* path, const PlaylistInput* probes) {
     if (!path) return false;
     FILE* f = std::fopen(path, "rb");  // line ends and marks are read here
     if (!f) return false;
@@ -324,10 +360,21 @@ bool readPlaylist(PluginInstance* inst, const char* path) {
         return false;
     }
     playlistFolder(path, folder, length + 1);
-    PlaylistInput input = {nullptr, nullptr, fileExists, nullptr, readFileBytes, f,
-                           isUtf8Name(path) ? PlaylistText::Utf8 : PlaylistText::Ansi, fullPathOf, nullptr};
-    readPlaylistLines(inst, &input, folder);
+    PlaylistInput input = *probes;
+    input.nextLine = nullptr;
+    input.readBytes = readFileBytes;
+    input.bytesCtx = f;
+    input.unmarked = isUtf8Name(path) ? PlaylistText::Utf8 : PlaylistText::Ansi;
+    readPlaylistEntries(&input, folder);
     std::free(folder);
     std::fclose(f);
     return true;
+}
+
+bool readPlaylist(PluginInstance* inst, const char* path) {
+    PlaylistInput probes = {nullptr, nullptr, fileExists, nullptr};
+    probes.fullPath = fullPathOf;
+    probes.take = appendToQueue;
+    probes.takeCtx = inst;
+    return readPlaylistFile(path, &probes);
 }

@@ -331,3 +331,43 @@ TEST_F(EditorTest, ARelativeEntryAddedThroughTheDialogIsTheOneBesideThePlaylist)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(normal[0].c_str()));
     SetCurrentDirectoryA(before);
 }
+
+// Playlists as other players write them, added through the dialog: UTF-8
+// without a mark, file URIs from Windows and Linux players, UTF-16.
+TEST_F(EditorTest, AddPlaylistTakesWhatOtherPlayersWrite) {
+    std::string media = testHost.tempDir + "\\media";
+    std::string cafe = media + "\\Caf\xE9.mp3", spaced = media + "\\A B.mp3";
+    writeFile(cafe);
+    writeFile(spaced);
+    std::string uriMedia = "file:///" + media, linuxMedia = media.substr(2);
+    for (std::string* text : {&uriMedia, &linuxMedia})
+        for (char& c : *text)
+            if (c == '\\') c = '/';
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("#EXTM3U\r\nmedia\\A B.mp3\r\n")) utf16 += {c, '\0'};
+    struct Case {
+        const char* writer;
+        std::string bytes;
+        std::vector<std::string> normal;
+    };
+    std::vector<Case> cases = {
+        {"UTF-8 without a mark", "#EXTM3U\n#EXTINF:200,Caf\xC3\xA9\nmedia/Caf\xC3\xA9.mp3\n", {cafe}},
+        {"Windows file URIs", "#EXTM3U\r\n" + uriMedia + "/A%20B.mp3\r\n" + uriMedia + "/Caf%C3%A9.mp3\r\n", {spaced, cafe}},
+        {"UTF-16 with its mark", utf16, {spaced}},
+    };
+    if (media.compare(0, 3, "Z:\\") == 0)  // the Linux path of the same folder
+        cases.push_back({"Linux file URIs", "#EXTM3U\nfile://" + linuxMedia + "/Caf%C3%A9.mp3\n", {cafe}});
+    openEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        clear(&inst->queues[0], true);
+        std::string playlist = testHost.tempDir + "\\player.m3u";
+        writeFile(playlist, c.bytes);
+        DialogAnswer* chooser = answerDialog("Add playlist(s)", [&](HWND d) { typeIntoFileDialog(d, playlist); });
+        command(1016);
+        ASSERT_TRUE(finishAnswer(chooser));
+        std::vector<std::string> normal = queuePaths(inst, 0);
+        ASSERT_EQ(c.normal.size(), normal.size());
+        for (size_t i = 0; i < normal.size(); ++i) EXPECT_STRCASEEQ(c.normal[i].c_str(), normal[i].c_str());
+    }
+}

@@ -65,7 +65,7 @@ TEST_F(M3u, LineKindsAndCategories) {
          {}, {"d"}},
         {"spaces kept inside entries", "  two spaces  \n   \n\nend\n", {"  two spaces  ", "end"}, {}},
         {"a byte-order mark is skipped", "\xEF\xBB\xBF#EXTM3U\nx\n", {"x"}, {}},
-        {"a mark only at the very start", "x\n\xEF\xBB\xBFy\n", {"x", "\xEF\xBB\xBFy"}, {}},
+        {"a mark only at the very start", "x\n\xEF\xBB\xBFy\n", {"x", "?y"}, {}},  // U+FEFF, as UTF-8
         {"every line end accepted", "a\r\nb\nc\r\r\nd", {"a", "b", "c", "d"}, {}},
         {"a lone CR ends a line", "#EXTM3U\ra\r#SEMBROLINAT_CAT=1\rb\r", {"a"}, {"b"}},
         {"the rest of a long line is dropped", longLine + "\r\nnext\n", {longLine.substr(0, 4095), "next"}, {}},
@@ -105,7 +105,9 @@ TEST_F(M3u, UnicodePlaylistsAreConvertedToTheAnsiCodePage) {
         {"marked UTF-8", "list.m3u", "\xEF\xBB\xBF" "C:\\Caf\xC3\xA9 \xE2\x82\xAC.mp3\n", {"C:\\Caf\xE9 \x80.mp3"}, {}},
         {".m3u8 without a mark", "list.m3u8", "#EXTM3U\nC:\\M\xC3\xBCller.mp3\n", {"C:\\M\xFCller.mp3"}, {}},
         {".M3U8 in capitals", "LIST.M3U8", "C:\\\xC3\xA9.mp3\n", {"C:\\\xE9.mp3"}, {}},
-        {"unmarked .m3u passes bytes through", "list.m3u", "C:\\\xC3\xA9.mp3\n", {"C:\\\xC3\xA9.mp3"}, {}},
+        {"unmarked .m3u, valid UTF-8", "list.m3u", "C:\\\xC3\xA9.mp3\n", {"C:\\\xE9.mp3"}, {}},
+        {"unmarked ANSI passes bytes through", "list.m3u", "#EXTINF:1,Caf\xE9\nC:\\\xC3\xA9.mp3\n", {"C:\\\xC3\xA9.mp3"}, {}},
+        {"the first line beyond ASCII decides", "list.m3u", "a\nC:\\\xC3\xA9\nC:\\\xE9\n", {"a", "C:\\\xE9", "C:\\?"}, {}},
         {"not held: one ? each", "list.m3u8", "C:\\\xE6\x97\xA5\xE6\x9C\xAC.mp3\n", {"C:\\??.mp3"}, {}},
         {"undecodable byte", "list.m3u8", "C:\\a\xFF" "b.mp3\n", {"C:\\a?b.mp3"}, {}},
         {"UTF-16 little-endian", "list.m3u", utf16(u"#EXTM3U\r\n#SEMBROLINAT_CAT=1\r\nC:\\\u00e9.wav\r\nC:\\b.wav\r\n", false), {},
@@ -122,6 +124,135 @@ TEST_F(M3u, UnicodePlaylistsAreConvertedToTheAnsiCodePage) {
         EXPECT_EQ(queueTexts(inst, 1), c.id) << c.name;
         fs::remove(dir / c.fileName);
     }
+}
+
+// File URIs name the path they decode to; their escapes are UTF-8, brought
+// into the ANSI code page as UTF-8 entries are. None of these exist, so each
+// is stored as decoded.
+TEST_F(M3u, FileUrisAreDecodedToPaths) {
+    struct Case {
+        const char* uri;
+        const char* path;
+    } cases[] = {
+        {"file:///C:/Music/A%20B.mp3", "C:/Music/A B.mp3"},
+        {"FILE:///c|/x.mp3", "c:/x.mp3"},
+        {"file://localhost/C:/x.mp3", "C:/x.mp3"},
+        {"file://C:/x.mp3", "C:/x.mp3"},
+        {"file://server/share/x.mp3", "//server/share/x.mp3"},
+        {"file:////server/share/x.mp3", "//server/share/x.mp3"},
+        {"file://///server/share/x.mp3", "//server/share/x.mp3"},
+        {"file:///home/x/Caf%C3%A9%20%e2%82%ac.flac", "/home/x/Caf\xE9 \x80.flac"},
+        {"file:///home/x/%E6%97%A5.flac", "/home/x/?.flac"},
+        {"file:/home/x/a.ogg", "/home/x/a.ogg"},
+        {"  file:///x%25y%2", "/x%y%2"},
+        {"file:///a%zz%0Ab%00", "/a%zz%0Ab%00"},
+        {"file:C:/x.mp3", "file:C:/x.mp3"},
+        {"http://radio/x.mp3", "http://radio/x.mp3"},
+        {"file:///C:/\xE9%20x", "C:/\xE9 x"},  // raw ANSI beside an escape
+    };
+    std::string text;
+    Texts expected;
+    for (const Case& c : cases) {
+        text += std::string(c.uri) + "\r\n";
+        expected.push_back(c.path);
+    }
+    readText(text + "file://localhost\r\nfile://\r\n");  // nothing left: blank
+    Texts stored = queueTexts(inst, 0);
+    ASSERT_EQ(stored.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(stored[i], expected[i]) << cases[i].uri;
+}
+
+TEST_F(M3u, AFileUriThatExistsIsStoredAsItsFullPath) {
+    writeBytes(dir / "A B.mp3", "");
+    std::string path = dir.string();  // "/tmp/x", or C:\x under Windows: "file:///C:/x"
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::string uri = "file://" + std::string(path[0] == '/' ? "" : "/") + path + "/A%20B.mp3";
+    readText("#EXTM3U\n" + uri + "\n");
+    EXPECT_EQ(queueTexts(inst, 0), Texts{file("A B.mp3")});
+}
+
+// Playlists as common players write them: header and track lines, their
+// line ends, with and without a mark, paths and URIs. The entries do not
+// exist here, so each is stored as the reader decoded it.
+TEST_F(M3u, PlaylistsAsPlayersWriteThem) {
+    struct Case {
+        const char* writer;
+        const char* fileName;
+        std::string bytes;
+        Texts normal;
+    } cases[] = {
+        {"Windows player, ANSI, CR LF", "old.m3u",
+         "#EXTM3U\r\n#EXTINF:215,Bj\xF6rk - J\xF3ga\r\nD:\\Music\\Bj\xF6rk\\J\xF3ga.mp3\r\n"
+         "#EXTINF:-1,Stream\r\n..\\Caf\xE9.wma\r\n",
+         {"D:\\Music\\Bj\xF6rk\\J\xF3ga.mp3", "..\\Caf\xE9.wma"}},
+        {"Windows player, UTF-8 with a mark", "new.m3u8",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:215,Bj\xC3\xB6rk - J\xC3\xB3ga\r\nD:\\Music\\Bj\xC3\xB6rk\\J\xC3\xB3ga.mp3\r\n",
+         {"D:\\Music\\Bj\xF6rk\\J\xF3ga.mp3"}},
+        {"Linux player, UTF-8 without a mark, LF", "linux.m3u",
+         "#EXTM3U\n#EXTINF:180,Sigur R\xC3\xB3s - Hopp\xC3\xADpolla\n/home/dj/Music/Sigur R\xC3\xB3s/Hopp\xC3\xADpolla.flac\n",
+         {"/home/dj/Music/Sigur R\xF3s/Hopp\xEDpolla.flac"}},
+        {"Linux player, file URIs", "uris.m3u",
+         "#EXTM3U\n#EXTINF:180,Sigur R\xC3\xB3s - Hopp\xC3\xADpolla\n"
+         "file:///home/dj/Music/Sigur%20R%C3%B3s/Hopp%C3%ADpolla.flac\n#EXTVLCOPT:start-time=5\n"
+         "file:///home/dj/Music/a%26b.ogg\n",
+         {"/home/dj/Music/Sigur R\xF3s/Hopp\xEDpolla.flac", "/home/dj/Music/a&b.ogg"}},
+        {"Windows player, file URIs", "win-uris.m3u8",
+         "#EXTM3U\r\nfile:///C:/Users/dj/Music/Caf%C3%A9%20del%20Mar.mp3\r\nfile:///C:/Users/dj/Music/x.mp3\r\n",
+         {"C:/Users/dj/Music/Caf\xE9 del Mar.mp3", "C:/Users/dj/Music/x.mp3"}},
+        {"Mac player, CR only", "mac.m3u",
+         "#EXTM3U\r#EXTINF:200,Caf\xC3\xA9\r/Users/dj/Music/Caf\xC3\xA9.m4a\r", {"/Users/dj/Music/Caf\xE9.m4a"}},
+    };
+    for (const Case& c : cases) {
+        clear(&inst->queues[0], true);
+        writeBytes(dir / c.fileName, c.bytes);
+        ASSERT_TRUE(readPlaylist(inst, file(c.fileName).c_str())) << c.writer;
+        EXPECT_EQ(queueTexts(inst, 0), c.normal) << c.writer;
+        EXPECT_EQ(queueTexts(inst, 1), Texts{}) << c.writer;
+    }
+}
+
+struct Taken {
+    std::vector<std::pair<std::string, bool>> entries;  // path, found
+    Texts unnamed;
+};
+
+static void takeInto(void* ctx, int32_t category, const char* path, bool found) {
+    static_cast<Taken*>(ctx)->entries.push_back({std::to_string(category) + path, found});
+}
+static void nameInto(void* ctx, int32_t category, const char* utf8) {
+    static_cast<Taken*>(ctx)->unnamed.push_back(std::to_string(category) + utf8);
+}
+static bool startsWithC(void*, const char* path) { return path[0] == 'C'; }
+
+// A caller that leaves out what the code page cannot hold gets each such
+// entry in UTF-8 instead, in the queue it was for, and nothing else for it.
+TEST(M3uLines, EntriesTheCodePageCannotHoldCanBeTakenApart) {
+    const char bytes[] = "\xEF\xBB\xBF" "C\xC3\xA9.wav\r\n#SEMBROLINAT_CAT=1\r\nC\xE6\x97\xA5.wav\r\nD.wav\r\n"
+                         "file:///C:/%E2%99%AB.wav\r\nC\xFF.wav\r\n";
+    MemoryLines lines = {bytes, sizeof bytes - 1};
+    Taken taken;
+    PlaylistInput input = {nullptr, nullptr, startsWithC, nullptr, readMemoryBytes, &lines};
+    input.take = takeInto;
+    input.takeCtx = &taken;
+    input.unnamed = nameInto;
+    input.unnamedCtx = &taken;
+    readPlaylistEntries(&input, "");
+    EXPECT_EQ(taken.entries, (std::vector<std::pair<std::string, bool>>{{"0C\xE9.wav", true}, {"1D.wav", false}}));
+    EXPECT_EQ(taken.unnamed, (Texts{"1C\xE6\x97\xA5.wav", "1C:/\xE2\x99\xAB.wav", "1C\xEF\xBF\xBD.wav"}));
+}
+
+// A playlist named for the ID queue starts there; its tags still move it.
+TEST(M3uLines, TheFirstCategoryHoldsUntilATag) {
+    const char bytes[] = "a\n#SEMBROLINAT_CAT=0\nb\n#SEMBROLINAT_CAT=1\nc\n";
+    MemoryLines lines = {bytes, sizeof bytes - 1};
+    Taken taken;
+    PlaylistInput input = {nullptr, nullptr, startsWithC, nullptr, readMemoryBytes, &lines};
+    input.take = takeInto;
+    input.takeCtx = &taken;
+    input.firstCategory = 1;
+    readPlaylistEntries(&input, "");
+    EXPECT_EQ(taken.entries, (std::vector<std::pair<std::string, bool>>{{"1a", false}, {"0b", false}, {"1c", false}}));
 }
 
 // A best-fit conversion would turn the full-width A into "A" and so into

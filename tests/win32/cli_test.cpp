@@ -88,11 +88,16 @@ TEST(Commands, NewProjectTakesPlainAndNormalisedValues) {
     std::string folder = freshFolder("cli-new");
     std::string a = folder + "\\a.wav", project = folder + "\\p.shpj";
     ASSERT_TRUE(writeTaggedItem(a, 1, 1000, 44100));
-    ChildResult r = host({"new-project", project, "--normal", a, folder + "\\missing.wav", "--id", a, "--param",
+    std::string notWav = folder + "\\not.wav";
+    FILE* text = std::fopen(notWav.c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a sound", text);
+    std::fclose(text);
+    ChildResult r = host({"new-project", project, "--normal", a, notWav, "--id", a, "--param",
                           "IDint=1", "--param", "random=20", "--norm", "Xfade=0.5", "--param", "play=0"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "2 normal and 1 ID item(s)")) << r.output;
-    EXPECT_TRUE(contains(r.output, "missing.wav will not play")) << r.output;
+    EXPECT_TRUE(contains(r.output, "not.wav will not play")) << r.output;
     EXPECT_TRUE(contains(r.output, "IDint    1.0 min")) << r.output;
     EXPECT_TRUE(contains(r.output, "Xfade    1500.0 ms")) << r.output;
 
@@ -108,7 +113,7 @@ TEST(Commands, NewProjectTakesPlainAndNormalisedValues) {
     EXPECT_EQ(state.params[3], 0.2f);
     EXPECT_EQ(state.params[4], 1.0f);
     EXPECT_EQ(state.currentQueue, -1);
-    EXPECT_EQ(state.queues[0], (std::vector<std::string>{a, folder + "\\missing.wav"}));
+    EXPECT_EQ(state.queues[0], (std::vector<std::string>{a, notWav}));
     EXPECT_EQ(state.queues[1], std::vector<std::string>{a});
 
     ChildResult bad = host({"new-project", project, "--normal", a, "--param", "loudness=3"});

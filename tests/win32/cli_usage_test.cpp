@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "host/file_messages.h"
-#include "host/item_list.h"
 #include "host/project.h"
 #include "host/render_progress.h"
 #include "tests/win32/host_test_support.h"
@@ -205,29 +204,6 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
         << missing.output;
 }
 
-TEST(Usage, PlaylistLines) {
-    struct Case {
-        const char* text;
-        int firstQueue;
-        std::vector<std::pair<std::string, int>> entries;
-    } cases[] = {
-        {"a.wav\r\nb.wav", 0, {{"a.wav", 0}, {"b.wav", 0}}},
-        {"\xEF\xBB\xBF#EXTM3U\n#EXTINF:3,x\na.wav\n", 0, {{"a.wav", 0}}},
-        {"a.wav\n#SEMBROLINAT_CAT=1\nb.wav\n#sembrolinat_cat=0\nc.wav", 0, {{"a.wav", 0}, {"b.wav", 1}, {"c.wav", 0}}},
-        {"a.wav\n#SEMBROLINAT_CAT=0\nb.wav", 1, {{"a.wav", 1}, {"b.wav", 0}}},
-        {"#SEMBROLINAT_CAT=\na.wav\n#SEMBROLINAT_CAT= 1x\nb.wav", 1, {{"a.wav", 0}, {"b.wav", 1}}},
-        {"#SEMBROLINAT_CAT=2\ngone.wav\n#SEMBROLINAT_CAT=-1\ngone.wav\n#SEMBROLINAT_CAT=1\nid.wav", 0, {{"id.wav", 1}}},
-        {"   \n\r\n  # a comment\n\t#SEMBROLINAT_CAT=1\n  spaced.wav  \r\r\n", 0,
-         {{"\t#SEMBROLINAT_CAT=1", 0}, {"  spaced.wav  ", 0}}},
-        {"", 0, {}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::pair<std::string, int>> got;
-        for (const PlaylistEntry& e : playlistEntries(c.text, c.firstQueue)) got.push_back({e.text, e.queue});
-        EXPECT_EQ(got, c.entries) << c.text;
-    }
-}
-
 TEST(Usage, NewProjectRefusesAProjectWithoutItems) {
     std::string folder = freshFolder("usage-empty");
     ASSERT_TRUE(CreateDirectoryA((folder + "\\nothing").c_str(), nullptr));
@@ -253,15 +229,17 @@ TEST(Usage, AnUnplayableFileIsReportedOnceAndSummed) {
     std::string folder = freshFolder("usage-missing");
     std::string a = folder + "\\a.wav", gone = folder + "\\gone.wav", project = folder + "\\p.shpj";
     ASSERT_TRUE(writeTaggedItem(a, 1, 22050, 44100));
+    ASSERT_TRUE(writeTaggedItem(gone, 2, 100, 44100));
     ASSERT_EQ(host({"new-project", project, "--normal", gone, a, "--param", "random=0"}).exitCode, 0);
+    std::string onlyGone = folder + "\\only-gone.shpj";
+    ASSERT_EQ(host({"new-project", onlyGone, "--normal", gone}).exitCode, 0);
+    ASSERT_TRUE(DeleteFileA(gone.c_str()));
     ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--deterministic", "--no-save"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(occurrences(r.output, "cannot play " + gone + ":"), 1) << r.output;
     EXPECT_TRUE(contains(r.output, "summary: 4 item(s) played, 1 file(s) could not be opened")) << r.output;
 
-    ChildResult silent = host({"new-project", project, "--normal", gone});
-    ASSERT_EQ(silent.exitCode, 0) << silent.output;
-    ChildResult quiet = host({"render", project, folder + "\\out.wav", "--seconds", "1.5", "--no-save"});
+    ChildResult quiet = host({"render", onlyGone, folder + "\\out.wav", "--seconds", "1.5", "--no-save"});
     EXPECT_EQ(quiet.exitCode, 4) << quiet.output;
     EXPECT_TRUE(contains(quiet.output, "summary: 0 item(s) played, 1 file(s) could not be opened")) << quiet.output;
     EXPECT_TRUE(contains(quiet.output, "1.500 s of silence")) << quiet.output;

@@ -130,10 +130,18 @@ PluginState stateWith(const std::vector<std::string>& normal, const std::vector<
     return state;
 }
 
+// In quotes for the child's runtime, which reads a backslash before the
+// closing quote as an escape: "C:\folder\" keeps its last backslash.
+static std::string quotedArgument(const std::string& a) {
+    size_t backslashes = 0;
+    while (backslashes < a.size() && a[a.size() - 1 - backslashes] == '\\') ++backslashes;
+    return "\"" + a + std::string(backslashes, '\\') + "\"";
+}
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args) {
     ChildResult result;
     std::string commandLine = "\"" + program + "\"";
-    for (const std::string& a : args) commandLine += " \"" + a + "\"";
+    for (const std::string& a : args) commandLine += " " + quotedArgument(a);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;

@@ -44,7 +44,9 @@ TEST(Safety, AnOutputThatIsAnotherFileIsRefused) {
     std::string out = folder + "\\out.wav", log = folder + "\\play.log", verbatim = "\\\\?\\" + p;
     std::string damaged = folder + "\\d.shpj", damagedSave = folder + "\\d.partial.shpj";
     ASSERT_TRUE(writeTaggedItem(a, 1, 4410, 44100));
+    ASSERT_TRUE(writeTaggedItem(gone, 2, 4410, 44100));  // new-project takes only what exists
     ASSERT_EQ(host({"new-project", p, "--normal", a, gone}).exitCode, 0);
+    ASSERT_TRUE(DeleteFileA(gone.c_str()));
     std::string projectBytes = fileText(p), mediaBytes = fileText(a);
     ASSERT_TRUE(saveProject(damaged.c_str(), ProjectFile{0x717a7674, encodeStateChunk(stateWith({a}, {})), 0, ""}, nullptr));
     {
@@ -258,6 +260,8 @@ TEST(Utf8, EveryCommandPrintsUtf8) {
     std::string item = folder + "\\" + ansi(cafe) + ".wav", gone = folder + "\\" + ansi(L"Gon\u00e9") + ".wav";
     std::string project = folder + "\\" + ansi(cafe) + ".shpj", dll = folder + "\\" + ansi(cafe) + ".dll";
     ASSERT_TRUE(writeTaggedItem(item, 1, 22050, 44100));
+    FILE* notWav = std::fopen(gone.c_str(), "wb");  // there, but it will not play
+    ASSERT_TRUE(notWav && std::fputs("not a sound", notWav) >= 0 && std::fclose(notWav) == 0);
     ASSERT_TRUE(CopyFileA(pluginDllPath().c_str(), dll.c_str(), FALSE));
     const std::string folderUtf8 = utf8(L"\u00e9t\u00e9"), cafeUtf8 = utf8(cafe);
     struct Case {
@@ -272,7 +276,7 @@ TEST(Utf8, EveryCommandPrintsUtf8) {
         {"render's item lines", {"render", project, folder + "\\o.wav", "--seconds", "1", "--no-save"}, 0,
          cafeUtf8 + ".wav\tnormal\n"},
         {"render's warning", {"render", project, folder + "\\o.wav", "--seconds", "1", "--no-save"}, 0,
-         utf8(L"\\Gon\u00e9.wav: no such file")},
+         utf8(L"\\Gon\u00e9.wav: ")},
         {"an error", {"render", project, folder + "\\" + ansi(L"no\u00ebl") + "\\o.wav", "--seconds", "1"}, 1,
          utf8(L"no\u00ebl\\o.wav: no such folder")},
         {"a usage error", {"render", project, "o.wav", "--seconds", ansi(L"\u00bd")}, 2, "--seconds " + utf8(L"\u00bd")},
@@ -317,8 +321,11 @@ TEST(Silence, OnlyRunsOfTenMillisecondsCount) {
                                    "between items)"))
         << r.output;
 
-    ChildResult none = host({"new-project", project, "--normal", folder + "\\gone.wav"});
+    std::string gone = folder + "\\gone.wav";
+    ASSERT_TRUE(writeWavFile(gone.c_str(), layout, samples.data(), frames, nullptr));
+    ChildResult none = host({"new-project", project, "--normal", gone});
     ASSERT_EQ(none.exitCode, 0) << none.output;
+    ASSERT_TRUE(DeleteFileA(gone.c_str()));
     ChildResult quiet = host({"render", project, folder + "\\out.wav", "--seconds", "1.5", "--no-save"});
     EXPECT_EQ(quiet.exitCode, 4) << quiet.output;
     EXPECT_TRUE(contains(quiet.output, "1.500 s of silence (1 run(s) of 10 ms or more: 0.000 s inside the media, 1.500 s "

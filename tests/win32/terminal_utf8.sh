@@ -37,8 +37,10 @@ PY
 }
 host make-demo-media "$out/media" >/dev/null
 cp "$out/media/id_bells.wav" "$out/été/Café.wav"
+cp "$out/media/id_bells.wav" "$out/été/Goné.wav"  # new-project takes only what exists; gone for the render
 host new-project "$out/été/Café.shpj" --normal "$out/été/Café.wav" "$out/été/Goné.wav" >/dev/null 2>&1 ||
     fail "new-project failed"
+rm "$out/été/Goné.wav"
 check() {
     local what="$1" want="$2"
     shift 2
