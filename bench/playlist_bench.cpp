@@ -157,16 +157,73 @@ static void BM_SelectionReferenceLookup(benchmark::State& state) {
     int32_t n = count(&inst->queues[0]);
     if (!initItemTable(&table, (n + 9) / 10)) state.SkipWithError("no memory");
     for (int32_t i = 0; i < n; i += 10) insertFirst(&table, get(&inst->queues[0], i), i / 10);
+    // The entries read straight from the array, as the commands read them: a
+    // call to get() per entry would add a cost that does not grow with size.
     for (auto _ : state) {
         int32_t found = 0;
-        for (PlayQueue& q : inst->queues)
-            for (int32_t i = 0; i < count(&q); ++i) found += lookupItem(&table, get(&q, i)) >= 0;
+        for (PlayQueue& q : inst->queues) {
+            const Item* e = entries(&q);
+            for (int32_t i = 0, size = count(&q); i < size; ++i) found += lookupItem(&table, e[i]) >= 0;
+        }
         benchmark::DoNotOptimize(found);
     }
     perItem(state, itemCount(inst));
     releaseItemTable(&table);
     deleteBenchInstance(inst);
 }
+
+// The memory a selection command allocates and writes besides: each round
+// builds the table of the selected items, looks every entry up, marks where
+// each one stands, and (unless `tableOnly`, as when carrying a list's
+// selection) writes the kept entries and then the selected ones into a fresh
+// queue of the same size, allocated as the commands allocate theirs.
+static void selectionReferenceRebuild(benchmark::State& state, bool tableOnly) {
+    PluginInstance* inst = newBenchInstance();
+    fillLibrary(inst, static_cast<int32_t>(state.range(0)), false);
+    PlayQueue* from = &inst->queues[0];
+    int32_t n = count(from);
+    std::vector<Item> selected;
+    for (int32_t i = 0; i < n; i += 10) selected.push_back(get(from, i));
+    int32_t chosen = static_cast<int32_t>(selected.size());
+    std::vector<uint8_t> wanted(static_cast<size_t>(n));
+    for (auto _ : state) {
+        ItemTable table = {};
+        bool ok = initItemTable(&table, chosen);
+        FoundItem* found = static_cast<FoundItem*>(std::malloc(sizeof(FoundItem) * static_cast<size_t>(chosen)));
+        uint8_t* taken = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(n) + 1, 1));
+        PlayQueue fresh;
+        initQueue(&fresh);
+        if (!ok || !found || !taken || (!tableOnly && !setCount(&fresh, n))) state.SkipWithError("no memory");
+        for (int32_t j = 0; j < chosen; ++j) insertFirst(&table, selected[j], j);
+        const Item* e = entries(from);
+        if (tableOnly) {
+            for (int32_t i = 0; i < n; ++i) wanted[i] = lookupItem(&table, e[i]) >= 0;
+        } else {
+            for (int32_t i = 0; i < n; ++i) {
+                int32_t j = lookupItem(&table, e[i]);
+                if (j < 0) continue;
+                found[j] = FoundItem{0, i};
+                taken[i] = kEntryGoes;
+            }
+            Item* to = entries(&fresh);
+            int32_t at = 0;
+            for (int32_t i = 0; i < n; ++i)
+                if (!taken[i]) to[at++] = e[i];
+            for (int32_t j = 0; j < chosen; ++j) to[at++] = selected[found[j].index];
+        }
+        benchmark::DoNotOptimize(entries(&fresh));
+        benchmark::DoNotOptimize(wanted.data());
+        benchmark::ClobberMemory();
+        releaseGrowBuffer(&fresh.buffer);
+        std::free(taken);
+        std::free(found);
+        releaseItemTable(&table);
+    }
+    perItem(state, itemCount(inst));
+    deleteBenchInstance(inst);
+}
+static void BM_SelectionReferenceRebuild(benchmark::State& s) { selectionReferenceRebuild(s, false); }
+static void BM_SelectionReferenceFreshTable(benchmark::State& s) { selectionReferenceRebuild(s, true); }
 
 // --- Selection commands on every tenth item (10,000 of 100,000) ---
 
@@ -353,6 +410,8 @@ BENCHMARK(BM_SortReferenceCompares)->SIZES_TO_1M;
 BENCHMARK(BM_EntriesReferenceScrambledRead)->SIZES_TO_1M;
 BENCHMARK(BM_EntriesReferenceCopy)->SIZES_TO_1M;
 BENCHMARK(BM_SelectionReferenceLookup)->SIZES_TO_1M;
+BENCHMARK(BM_SelectionReferenceRebuild)->SIZES_TO_1M;
+BENCHMARK(BM_SelectionReferenceFreshTable)->SIZES_TO_1M;
 BENCHMARK(BM_Remove)->SIZES_TO_1M;
 BENCHMARK(BM_Prolong)->SIZES_TO_1M;
 BENCHMARK(BM_PlayNext)->SIZES_TO_1M;

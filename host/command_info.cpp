@@ -6,6 +6,7 @@
 #include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/media/decoder.h"
 
 namespace {
 
@@ -62,5 +63,10 @@ int runInfoCommand(Arguments& args) {
         displays += (i ? ", " : "") + display;
     }
     std::printf("display texts: %s\n", displays.c_str());
+    int32_t count = 0;
+    const DecoderFormat* formats = decoderFormats(&count);
+    std::printf("media formats the host decodes for the plug-in (by content; extensions for the editor):\n");
+    for (int32_t i = 0; i < count; ++i)
+        std::printf("              %-31s %-24s %s\n", formats[i].format, formats[i].extensions, formats[i].library);
     return 0;
 }

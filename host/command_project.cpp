@@ -23,8 +23,8 @@ namespace {
 // over such an item in its rotation, so it still goes into the project.
 void checkPlayable(const std::string& path) {
     std::string whyNot;
-    WavHeader header;
-    if (!probeWavFile(path.c_str(), &header, &whyNot))
+    DecoderInfo info;
+    if (!probeMediaFile(path.c_str(), &info, &whyNot))
         printText(stderr, "standin-host: warning: " + shownPath(path) + " will not play: " + shownText(whyNot) + "\n");
 }
 

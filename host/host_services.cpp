@@ -37,10 +37,10 @@ void relativeFn(const char* in, char* out, int size) {
     if (out && size > 0) std::snprintf(out, size, "%s", in ? in : "");
 }
 
-// Pairs of NUL-terminated texts, ended by an empty one.
-const char kFilterList[] = "WAV files (*.wav;*.wave)\0*.wav;*.wave\0All files (*.*)\0*.*\0";
-
-const char* filterList() { return kFilterList; }
+const char* filterList() {
+    static const std::string list = mediaFilterList();
+    return list.c_str();
+}
 
 const char* iniFilePath() {
     if (iniFile.empty()) iniFile = programFolder() + "standin-host.ini";

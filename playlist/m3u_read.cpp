@@ -181,10 +181,10 @@ static bool lineAsAnsi(LineReader* r, int32_t length, bool* lossy) {
     return true;
 }
 
-// Full paths are made again too: "C:\\a\\..\\b" and "C:/b" are stored as "C:\\b".
+// A full path is taken as written: only a relative one needs completing.
 static void takeFound(LineReader* r, int32_t category, const char* found) {
     const PlaylistInput* in = r->in;
-    bool full = in->fullPath && in->fullPath(in->fullPathCtx, found, r->full, sizeof r->full);
+    bool full = !isFullPath(found) && in->fullPath && in->fullPath(in->fullPathCtx, found, r->full, sizeof r->full);
     in->take(in->takeCtx, category, full ? r->full : found, true);
 }
 

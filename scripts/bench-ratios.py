@@ -2,7 +2,9 @@
 """Reads Google Benchmark JSON (--benchmark_format=json) from the files named
 or stdin and prints, per case, the cost per item (or per frame) at each size,
 the ratio to its references at equal size, and how the whole operation's time
-grows per tenfold size (the worst step). Cases without a per-item counter
+grows per tenfold size (the worst step), and how its ratio to the first
+reference grows per tenfold (the worst step; n log n against a linear
+reference allows 1.25 from 10k to 100k, 1.2 from 100k to 1M). Cases without a per-item counter
 are single operations: their whole time is shown. Render cases add the
 switch-block figures."""
 import json
@@ -16,11 +18,13 @@ REFERENCES = {
     "BM_SortByFileName": ["BM_SortReferenceCompares"],
     "BM_SortByPath": ["BM_SortReferenceCompares"],
     "BM_Shuffle": ["BM_EntriesReferenceScrambledRead"],
-    "BM_Remove": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
-    "BM_Prolong": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
-    "BM_PlayNext": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
-    "BM_SetTypeBothWays": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
-    "BM_CarrySelection": ["BM_EntriesReferenceCopy", "BM_SelectionReferenceLookup"],
+    "BM_Remove": ["BM_SelectionReferenceRebuild", "BM_SelectionReferenceLookup"],
+    "BM_Prolong": ["BM_SelectionReferenceRebuild", "BM_SelectionReferenceLookup"],
+    "BM_PlayNext": ["BM_SelectionReferenceRebuild", "BM_SelectionReferenceLookup"],
+    "BM_SetTypeBothWays": ["BM_SelectionReferenceRebuild", "BM_SelectionReferenceLookup"],
+    "BM_CarrySelection": ["BM_SelectionReferenceFreshTable", "BM_SelectionReferenceLookup"],
+    "BM_SelectionReferenceRebuild": ["BM_SelectionReferenceLookup"],
+    "BM_SelectionReferenceFreshTable": ["BM_SelectionReferenceLookup"],
     "BM_ChunkBuild": ["BM_ChunkReferenceMemcpy"],
     "BM_ChunkLoad": ["BM_ChunkReferenceMemcpy"],
     "BM_QueueAppend": ["BM_QueueReferenceVector"],
@@ -70,18 +74,22 @@ def growth_per_tenfold(by_size, whole):
 def main():
     streams = [open(f) for f in sys.argv[1:]] or [sys.stdin]
     times, per_item, extra = load(streams)
-    print(f"{'case':26} {'size':>8} {'ns/item':>11} {'vs refs':>14} {'x per 10x':>10}")
+    print(f"{'case':26} {'size':>8} {'ns/item':>11} {'vs refs':>14} {'x per 10x':>10} {'ratio x per 10x':>16}")
     for name, by_size in times.items():
         sizes = sorted(by_size)
         whole = (lambda s: by_size[s] * s) if per_item[name] else (lambda s: by_size[s])
         for size in sizes:
             refs = [times.get(r, {}).get(size) for r in REFERENCES.get(name, [])]
             vs = " / ".join(f"{by_size[size] / r:.2f}" for r in refs if r)
-            growth = ""
+            growth = ratio_growth = ""
             if size == sizes[-1] and len(sizes) > 1:
                 growth = f"{growth_per_tenfold(by_size, whole):10.1f}"
+                first = times.get(REFERENCES.get(name, [None])[0], {})
+                ratios = {s: by_size[s] / first[s] for s in sizes if first.get(s)}
+                if len(ratios) > 1:
+                    ratio_growth = f"{growth_per_tenfold(ratios, lambda s: ratios[s]):16.2f}"
             unit = "" if per_item[name] else " op"
-            print(f"{name:26} {size:8d} {by_size[size] * 1e9:11.2f}{unit:3} {vs:>11} {growth:>10}")
+            print(f"{name:26} {size:8d} {by_size[size] * 1e9:11.2f}{unit:3} {vs:>11} {growth:>10} {ratio_growth:>16}")
     rows = [(n, s, c) for n, by in extra.items() for s, c in sorted(by.items()) if c]
     if rows:
         print()

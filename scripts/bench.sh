@@ -3,19 +3,27 @@
 # drives the real DLL) and natively beside them, and prints the ratio tables
 # (scripts/bench-ratios.py). JSON results land in build/<preset>/bench-results.
 #
-# Usage: scripts/bench.sh [--quick] [--win32-only | --native-only]
+# Usage: scripts/bench.sh [--quick] [--win32-only | --native-only] [--filter=REGEX] [--repetitions=N]
 #   --quick  short runs of a few cases, as the test command's bench step
+#   --filter only the cases whose names match, in every program but the
+#            resampler's (which is then left out)
+#   --repetitions  the queue and list cases N times each, interleaved in a
+#            random order so that a burst of load on the machine falls on
+#            several cases rather than on one; the tables take the median
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
-quick=0 win32=1 native=1
+quick=0 win32=1 native=1 filter= repetitions=
 for a in "$@"; do
   case "$a" in
     --quick) quick=1 ;;
     --win32-only) native=0 ;;
     --native-only) win32=0 ;;
-    *) echo "bench: unknown option $a (use --quick, --win32-only, --native-only)" >&2; exit 2 ;;
+    --filter=*) filter="${a#--filter=}" ;;
+    --repetitions=*) repetitions="${a#--repetitions=}" ;;
+    *) echo "bench: unknown option $a (use --quick, --win32-only, --native-only, --filter=REGEX, --repetitions=N)" >&2
+       exit 2 ;;
   esac
 done
 jobs=4
@@ -51,18 +59,33 @@ else
   common=()
   reps=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 fi
+if [ -n "$repetitions" ]; then
+  common+=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true)
+fi
+if [ -n "$filter" ]; then
+  render_filter="$filter" queue_filter="$filter" playlist_filter="$filter"
+fi
 
 run_set() {  # label, results dir, runner prefix..., then the programs' folder
   local label="$1" out="$2" dir="$3"; shift 3
   mkdir -p "$out"
   echo "== bench: $label"
-  "$@" "$dir/render_bench$ext" --benchmark_filter="$render_filter" "${reps[@]}" --benchmark_format=json >"$out/render.json"
-  "$@" "$dir/queue_bench$ext" --benchmark_filter="$queue_filter" "${common[@]}" --benchmark_format=json >"$out/queue.json"
-  "$@" "$dir/playlist_bench$ext" --benchmark_filter="$playlist_filter" "${common[@]}" --benchmark_format=json \
-    >"$out/playlist.json"
-  python3 "$here/scripts/bench-ratios.py" "$out/render.json" "$out/queue.json" "$out/playlist.json"
+  local results=() program f
+  for program in render queue playlist; do
+    eval "f=\$${program}_filter"
+    # A filter that matches none of a program's cases leaves it out.
+    [ -n "$("$@" "$dir/${program}_bench$ext" --benchmark_filter="$f" --benchmark_list_tests 2>/dev/null)" ] || continue
+    if [ "$program" = render ]; then
+      "$@" "$dir/render_bench$ext" --benchmark_filter="$f" "${reps[@]}" --benchmark_format=json >"$out/render.json"
+    else
+      "$@" "$dir/${program}_bench$ext" --benchmark_filter="$f" "${common[@]}" --benchmark_format=json >"$out/$program.json"
+    fi
+    results+=("$out/$program.json")
+  done
+  python3 "$here/scripts/bench-ratios.py" "${results[@]}"
   # Resampling in x real time, against the same filter computed frame by frame.
-  [ "$quick" = 1 ] || "$@" "$dir/resampler_bench$ext" "${common[@]}"
+  [ "$quick" = 1 ] || [ -n "$filter" ] || "$@" "$dir/resampler_bench$ext" "${common[@]}"
 }
 
 if [ "$win32" = 1 ]; then

@@ -1,5 +1,6 @@
 #!/bin/bash
-# The demo: makes a small demo media set, a project of it with an ID
+# The demo: makes a small demo media set (WAVs, and one MP3, one FLAC and one
+# Ogg item made from three of them with the encoders), a project of it with an ID
 # interval of one minute, and renders about ten minutes of the rotation
 # through the real plug-in DLL and the stand-in host under Wine. A second
 # run carries the rotation on from where the first left it; --fresh starts
@@ -34,7 +35,8 @@ rm -f "$out/demo.wav" "$out/play.log" "$out/timeline.svg" "$out/timeline.png"
 echo "== demo media in $out/media"
 read_demo_media < <(run make-demo-media "$out/media")
 [ "${#normal[@]}" -gt 0 ] && [ "${#ids[@]}" -gt 0 ] || { echo "demo-render: no demo media made" >&2; exit 1; }
-echo "${#normal[@]} normal items, ${#ids[@]} ID items"
+encode_demo_media "$out/media"
+echo "${#normal[@]} normal items, ${#ids[@]} ID items (one MP3, one FLAC and one Ogg Vorbis among them)"
 
 if [ -s "$project" ]; then
     echo "== project $project, carried on from the last run (--fresh starts over)"

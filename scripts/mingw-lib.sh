@@ -33,7 +33,7 @@ if ! (cd "$work" &&
       CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
       PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
       "$src/configure" --host=$host --prefix="$prefix" --enable-static --disable-shared "$@" &&
-      make -j"$(nproc)" && make install) >>"$log" 2>&1; then
+      make -j"${SEMBRO_LIB_JOBS:-4}" && make install) >>"$log" 2>&1; then
   echo "mingw-lib: building $package failed; the last lines of $log:" >&2
   tail -n 15 "$log" >&2
   exit 1

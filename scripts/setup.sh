@@ -4,7 +4,13 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
-          librsvg2-bin sox python3 dpkg-dev)
+          librsvg2-bin sox python3 dpkg-dev
+          # Building the 32-bit libraries from their sources (scripts/mingw-libs.sh).
+          autoconf automake libtool pkg-config
+          # The decoders, encoders and Icecast client for the native tests and fuzzing.
+          libmpg123-dev libflac-dev libvorbis-dev libopusfile-dev libopus-dev libogg-dev libmp3lame-dev libshout-dev
+          # The encoders that make the demo's and the tests' compressed files.
+          lame flac vorbis-tools opus-tools)
 
 # Debian's source archive: the 32-bit builds take libraries that Debian ships
 # no MinGW build of from their source packages (scripts/debian-source.sh).

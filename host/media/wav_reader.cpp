@@ -63,34 +63,89 @@ bool parseFormat(const uint8_t* fmt, uint64_t size, WavHeader* format, std::stri
     return true;
 }
 
+uint64_t le64(const uint8_t* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+
+// The three container layouts: RIFF, RF64 (RIFF with 64-bit sizes in a ds64
+// chunk, for files over 4 GiB) and Wave64 (GUIDs and 64-bit sizes).
+struct Layout {
+    uint64_t firstChunk = 12;
+    uint64_t riffEnd = 0;
+    bool wave64 = false;
+    uint64_t rf64Data = 0;  // the data size from ds64, for a data chunk whose own size is 0xFFFFFFFF
+};
+
+// The tail that Wave64's chunk GUIDs share after their four characters.
+const uint8_t kWave64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+const uint8_t kWave64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+
+bool wave64Tag(const uint8_t* guid, const char* tag) {
+    return std::memcmp(guid, tag, 4) == 0 && std::memcmp(guid + 4, kWave64Tail, 12) == 0;
+}
+
+bool readLayout(MediaBytes* bytes, Layout* layout, std::string* whyNot) {
+    uint8_t head[40] = {};
+    size_t n = readMediaBytes(bytes, 0, head, sizeof head);
+    if (n >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && wave64Tag(head + 24, "wave")) {
+        layout->wave64 = true;
+        layout->firstChunk = 40;
+        layout->riffEnd = le64(head + 16);
+        if (layout->riffEnd < 40) return fail(whyNot, "Wave64 size too small");
+        return true;
+    }
+    bool rf64 = n >= 12 && (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0);
+    if (n < 12 || !(rf64 || std::memcmp(head, "RIFF", 4) == 0) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return fail(whyNot, "not a RIFF/WAVE file");
+    layout->riffEnd = 8 + uint64_t(le32(head + 4));
+    if (rf64) {
+        if (n < 40 || std::memcmp(head + 12, "ds64", 4) != 0 || le32(head + 16) < 24)
+            return fail(whyNot, "RF64 file without its ds64 chunk");
+        layout->riffEnd = 8 + le64(head + 20);
+        layout->rf64Data = le64(head + 28);
+    }
+    if (layout->riffEnd < 12) return fail(whyNot, "RIFF size too small");
+    return true;
+}
+
 // Finds the fmt and data chunks by their headers alone; the data chunk may
 // run past the end.
 bool findChunks(MediaBytes* bytes, Span* fmt, Span* data, std::string* whyNot) {
-    uint8_t head[12];
-    if (readMediaBytes(bytes, 0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
-        return fail(whyNot, "not a RIFF/WAVE file");
-    uint64_t riffEnd = 8 + uint64_t(le32(head + 4));
-    if (riffEnd < 12) return fail(whyNot, "RIFF size too small");
-    uint64_t end = riffEnd < bytes->size ? riffEnd : bytes->size;
-    uint64_t pos = 12;
-    for (int32_t chunks = 0; pos + 8 <= end; ++chunks) {
+    Layout layout;
+    if (!readLayout(bytes, &layout, whyNot)) return false;
+    uint64_t end = layout.riffEnd < bytes->size ? layout.riffEnd : bytes->size;
+    const uint64_t headerSize = layout.wave64 ? 24 : 8;
+    uint64_t pos = layout.firstChunk;
+    for (int32_t chunks = 0; pos + headerSize <= end; ++chunks) {
         if (chunks == kMaxWavChunks) return fail(whyNot, "more than 4,096 chunks");
-        uint8_t header[8];
-        if (readMediaBytes(bytes, pos, header, 8) != 8) return fail(whyNot, "cannot read the file");
-        uint64_t chunkSize = le32(header + 4);
-        uint64_t body = pos + 8;
+        uint8_t header[24];
+        if (readMediaBytes(bytes, pos, header, size_t(headerSize)) != headerSize) return fail(whyNot, "cannot read the file");
+        uint64_t chunkSize;
+        bool isFmt, isData;
+        if (layout.wave64) {
+            // Wave64 sizes count the chunk's own header.
+            uint64_t whole = le64(header + 16);
+            if (whole < 24) return fail(whyNot, "Wave64 chunk size too small");
+            chunkSize = whole - 24;
+            isFmt = wave64Tag(header, "fmt ");
+            isData = wave64Tag(header, "data");
+        } else {
+            chunkSize = le32(header + 4);
+            isFmt = std::memcmp(header, "fmt ", 4) == 0;
+            isData = std::memcmp(header, "data", 4) == 0;
+            if (isData && layout.rf64Data && chunkSize == 0xFFFFFFFF) chunkSize = layout.rf64Data;
+        }
+        uint64_t body = pos + headerSize;
         uint64_t available = end - body;
-        if (std::memcmp(header, "fmt ", 4) == 0) {
+        if (isFmt) {
             if (fmt->found) return fail(whyNot, "two fmt chunks");
             if (chunkSize > available) return fail(whyNot, "fmt chunk runs past the end");
             *fmt = Span{body, chunkSize, true, false};
-        } else if (std::memcmp(header, "data", 4) == 0) {
+        } else if (isData) {
             if (data->found) return fail(whyNot, "two data chunks");
             *data = Span{body, chunkSize < available ? chunkSize : available, true, chunkSize > available};
         }
-        // Chunks are padded to an even size.
-        pos = body + chunkSize + (chunkSize & 1);
+        if (chunkSize > end - body) break;  // a chunk past the end ends the walk
+        // RIFF chunks are padded to an even size, Wave64 chunks to a multiple of 8.
+        pos = body + chunkSize + (layout.wave64 ? (8 - chunkSize % 8) % 8 : (chunkSize & 1));
     }
     if (!fmt->found) return fail(whyNot, "no fmt chunk");
     if (!data->found) return fail(whyNot, "no data chunk");
@@ -99,8 +154,10 @@ bool findChunks(MediaBytes* bytes, Span* fmt, Span* data, std::string* whyNot) {
 
 // Floats may go over full scale, but not without bound, so that no file
 // can overflow the plug-in's float outputs.
+// Subnormals too become 0: they are no sound, and slow every filter they
+// pass through.
 double boundedFloat(double v) {
-    if (!std::isfinite(v)) return 0.0;
+    if (!std::isnormal(v)) return 0.0;
     return v > kMaxFloatSample ? kMaxFloatSample : v < -kMaxFloatSample ? -kMaxFloatSample : v;
 }
 
@@ -110,7 +167,7 @@ double decodeSample(const uint8_t* p, const WavHeader& format) {
             uint32_t u = le32(p);
             float f;
             std::memcpy(&f, &u, 4);
-            return boundedFloat(f);
+            return std::isnormal(f) ? boundedFloat(f) : 0.0;
         }
         uint64_t u = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
         double d;

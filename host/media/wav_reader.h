@@ -1,6 +1,9 @@
 // RIFF/WAVE decoding, for the stand-in host's sources: the header of a file
 // or buffer, its frames as they are read, or a whole buffer at once.
 //
+// Containers: RIFF, and for recordings over 4 GiB RF64 (also as BW64) and
+// Wave64.
+//
 // Formats: integer PCM of 8 (unsigned), 16, 24 and 32 bits, IEEE float of
 // 32 and 64 bits, either as plain format tags (1, 3) or as
 // WAVE_FORMAT_EXTENSIBLE with the PCM or float subformat; 1 to 64 channels;
@@ -13,7 +16,7 @@
 // own levels, which a downmix would not.
 //
 // Samples become doubles: integers divided by 2^(bits-1), in [-1, 1);
-// floats as they are, except that NaN and infinities become 0 and values
+// floats as they are, except that NaN, infinities and subnormals become 0 and values
 // are clamped to +-kMaxFloatSample (12 dB over full scale), so that no
 // hostile file can poison the output. Every other value converts exactly.
 //

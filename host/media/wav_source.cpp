@@ -9,8 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include "host/media/decoder.h"
 #include "host/media/media_file.h"
-#include "host/media/wav_reader.h"
 #include "host/media/wav_stream.h"
 
 namespace {
@@ -86,24 +86,22 @@ bool fail(std::string* whyNot, const std::string& reason) {
 }
 
 MediaSource* openSource(MediaBytes* bytes, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
-    WavHeader header;
-    if (!readWavHeader(bytes, &header, whyNot)) {
-        closeMediaBytes(bytes);
-        return nullptr;
-    }
+    Decoder decoder;
+    if (!openDecoder(bytes, &decoder, whyNot)) return nullptr;
+    DecoderInfo info = decoder.info;
     WavSource* source = new (std::nothrow) WavSource;
     if (!source) {
-        closeMediaBytes(bytes);
+        closeDecoder(&decoder);
         fail(whyNot, "out of memory");
         return nullptr;
     }
-    source->stream = openWavStream(bytes, header, readsMayWait, whyNot);
+    source->stream = openWavStream(&decoder, readsMayWait, whyNot);
     if (!source->stream) {
         delete source;
         return nullptr;
     }
-    source->fileChannels = header.channels;
-    source->rate = header.rate;
+    source->fileChannels = info.channels;
+    source->rate = info.rate;
     liveSources.fetch_add(1);
     return source;
 }
@@ -135,22 +133,47 @@ MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::s
     return openSource(&file, readsMayWait, whyNot);
 }
 
-bool probeWavFile(const char* path, WavHeader* header, std::string* whyNot) {
+bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot) {
     if (!path || !*path) return fail(whyNot, "empty path");
     MediaBytes file;
     if (!openMediaFile(path, &file, whyNot)) return false;
-    bool ok = readWavHeader(&file, header, whyNot);
-    closeMediaBytes(&file);
-    return ok;
+    Decoder decoder;
+    decoder.info.quick = true;
+    if (!openDecoder(&file, &decoder, whyNot)) return false;
+    *info = decoder.info;
+    closeDecoder(&decoder);
+    return true;
 }
 
 bool isPlayableExtension(const char* extension) {
     if (!extension) return false;
-    char lower[6] = {};
+    char lower[8] = {};
     size_t n = 0;
     for (; extension[n] && n < sizeof lower - 1; ++n) lower[n] = char(std::tolower((unsigned char)extension[n]));
-    if (extension[n]) return false;
-    return std::strcmp(lower, "wav") == 0 || std::strcmp(lower, "wave") == 0;
+    if (extension[n] || n == 0) return false;
+    int32_t count = 0;
+    const DecoderFormat* formats = decoderFormats(&count);
+    for (int32_t i = 0; i < count; ++i)
+        for (const char* e = formats[i].extensions; *e;) {
+            const char* end = std::strchr(e, ';');
+            size_t length = end ? size_t(end - e) : std::strlen(e);
+            if (length == n && std::memcmp(e, lower, n) == 0) return true;
+            e += length + (end ? 1 : 0);
+        }
+    return false;
+}
+
+std::string mediaFilterList() {
+    int32_t count = 0;
+    const DecoderFormat* formats = decoderFormats(&count);
+    std::string all, each;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string patterns = "*." + std::string(formats[i].extensions);
+        for (size_t at = 0; (at = patterns.find(';', at)) != std::string::npos; at += 3) patterns.replace(at, 1, ";*.");
+        all += (i ? ";" : "") + patterns;
+        each += std::string(formats[i].format) + " files (" + patterns + ")" + '\0' + patterns + '\0';
+    }
+    return "Media files (" + all + ")" + '\0' + all + '\0' + each + "All files (*.*)" + '\0' + "*.*" + '\0';
 }
 
 int32_t liveWavSourceCount() { return liveSources.load(); }

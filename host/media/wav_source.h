@@ -1,7 +1,7 @@
-// The stand-in host's media sources: WAV files of any length read as they
-// play (see wav_stream.h for the window and the reader thread, wav_reader.h
-// for formats and the stereo policy) and read by time at any rate (see
-// resampler.h for the frame grid).
+// The stand-in host's media sources: files of any length in any format of
+// decoder.h, read as they play (see wav_stream.h for the window and the
+// reader thread, wav_reader.h for the stereo policy) and read by time at
+// any rate (see resampler.h for the frame grid).
 //
 // Source operations: channelCount is the file's channel count, nativeRate
 // its rate, lengthSeconds frames / rate. readBlock writes two channels
@@ -14,24 +14,31 @@
 #include <string>
 
 #include "abi/host_functions.h"
+#include "host/media/decoder.h"
 #include "host/media/wav_reader.h"
 #include "host/media/wav_stream.h"
 
-// Opens a WAV file: reads its header and the first seconds. Null, with a
-// reason, when it is missing, a folder, unreadable or not a WAV file this
-// host plays; refusing reads no sample data. readsMayWait as in
+// Opens a media file by its content: reads its header and the first
+// seconds. Null, with a reason, when it is missing, a folder, unreadable,
+// empty, without frames or not a file this host plays. readsMayWait as in
 // wav_stream.h (null: reads may always wait).
 MediaSource* openWavSource(const char* path, std::string* whyNot);
 MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
 
-// The header of a file, for a check that a file will play; no sample data.
-bool probeWavFile(const char* path, WavHeader* header, std::string* whyNot);
+// The header of a file, for a check that a file will play: what the
+// decoder says after its headers (an MP3 without a frame count in its
+// header is not scanned, so its length is an estimate).
+bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot);
 
 // The same from bytes in memory (copied as needed; the caller keeps them).
 MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot);
 
-// True for "wav" and "wave" in any case: the extensions this host plays.
+// True for the extensions of decoderFormats() in any case.
 bool isPlayableExtension(const char* extension);
+
+// The open dialog's filter list: pairs of NUL-terminated texts (a name,
+// then its patterns), all media files first, ended by an empty text.
+std::string mediaFilterList();
 
 // Sources opened and not yet destroyed, for leak checks after effClose.
 int32_t liveWavSourceCount();

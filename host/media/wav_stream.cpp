@@ -24,7 +24,6 @@ constexpr int64_t kKeepBehind = 4096;     // frames kept before the read positio
 constexpr int64_t kFillFrames = 16384;    // frames per fill step
 constexpr int64_t kMinRefill = 4096;      // the reader waits until this much room is free
 constexpr int64_t kWakeShare = 4;         // a read wakes the reader once a quarter of the window is free
-constexpr size_t kRawBytes = 256 * 1024;  // file bytes per read
 
 // Window positions cross threads as one word: a generation, bumped when the
 // window moves back, and a frame.
@@ -45,8 +44,7 @@ std::atomic<bool> offline{false};
 }  // namespace
 
 struct WavStream {
-    MediaBytes bytes;
-    WavHeader header;
+    Decoder decoder;
     ReadsMayWaitFn readsMayWait = nullptr;
     int64_t clipFrames = 0;
     int64_t streamStart = -kClipPadFrames, streamEnd = 0;  // silence pads the clip on both sides
@@ -54,8 +52,6 @@ struct WavStream {
     bool registered = false;                                // with the reader thread
     double* ring = nullptr;
     int64_t capacity = 0;  // frames, plus kMaxTaps mirrored after them
-    uint8_t* raw = nullptr;
-    int64_t rawFrames = 0;
 
     // Consumer to filler: the generation and the first frame still needed.
     std::atomic<uint64_t> want{0};
@@ -92,13 +88,9 @@ void writeFrames(WavStream* s, int64_t from, int64_t n) {
                 done += zeros;
                 continue;
             }
-            int64_t want = std::min({run - done, s->clipFrames - frame, s->rawFrames});
-            uint64_t offset = s->header.dataOffset + uint64_t(frame) * uint64_t(s->header.blockAlign);
-            size_t got = readMediaBytes(&s->bytes, offset, s->raw, size_t(want) * size_t(s->header.blockAlign));
-            int64_t whole = int64_t(got / size_t(s->header.blockAlign));
-            decodeWavFrames(s->raw, whole, s->header, dst + 2 * done);
             // A file that shrank or failed under us plays silence.
-            std::memset(dst + 2 * (done + whole), 0, size_t(want - whole) * 2 * sizeof(double));
+            int64_t want = std::min(run - done, s->clipFrames - frame);
+            decodeFramesAt(&s->decoder, frame, want, dst + 2 * done);
             done += want;
         }
         if (slot < kMaxTaps) {
@@ -152,7 +144,7 @@ Reader& reader() {
 bool serve(WavStream* s) {
     double rate = s->filterWanted.exchange(0);
     RateGrid grid;
-    if (rate != 0 && makeRateGrid(s->header.rate, rate, &grid)) buildResampleFilter(grid);
+    if (rate != 0 && makeRateGrid(s->decoder.info.rate, rate, &grid)) buildResampleFilter(grid);
     if (!s->fillLock.try_lock()) return false;
     int64_t n = fillStep(s, kFillFrames, kMinRefill);
     s->fillLock.unlock();
@@ -163,8 +155,11 @@ bool serve(WavStream* s) {
 // that read fills what it needs and rings when it leaves room.
 void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
     Reader& r = reader();
-    while (!stop->load()) {
+    for (;;) {
+        // The bell before the stop flag: a stop that comes between them has
+        // rung after `seen`, so the wait below returns at once.
         uint32_t seen = r.bell.value.load();
+        if (stop->load()) break;
         bool busy = false;
         {
             std::lock_guard<std::mutex> hold(r.lock);
@@ -256,26 +251,24 @@ void fillUntil(WavStream* s, int64_t needEnd) {
 
 }  // namespace
 
-WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
     WavStream* s = new (std::nothrow) WavStream;
     if (!s) {
-        closeMediaBytes(bytes);
+        closeDecoder(decoder);
         fail(whyNot, "out of memory");
         return nullptr;
     }
-    s->bytes = *bytes;
-    *bytes = MediaBytes{};
-    s->header = header;
+    s->decoder = *decoder;
+    *decoder = Decoder{};
+    const DecoderInfo& header = s->decoder.info;
     s->readsMayWait = readsMayWait;
     s->clipFrames = header.frames;
     s->streamEnd = header.frames + kClipPadFrames;
     int64_t window = std::clamp<int64_t>(int64_t(std::ceil(kWindowSeconds * header.rate)), kMinWindowFrames, kMaxWindowFrames);
     s->capacity = std::min(window, s->streamEnd - s->streamStart);
     s->resident = s->capacity == s->streamEnd - s->streamStart;
-    s->rawFrames = std::max<int64_t>(1, std::min({kFillFrames, int64_t(kRawBytes) / header.blockAlign, header.frames}));
     s->ring = static_cast<double*>(std::malloc(size_t(s->capacity + kMaxTaps) * 2 * sizeof(double)));
-    s->raw = static_cast<uint8_t*>(std::malloc(size_t(s->rawFrames) * size_t(header.blockAlign)));
-    if (!s->ring || !s->raw) {
+    if (!s->ring) {
         closeWavStream(s);
         fail(whyNot, "out of memory");
         return nullptr;
@@ -306,20 +299,19 @@ WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWai
 void closeWavStream(WavStream* s) {
     if (!s) return;
     if (s->registered) unregisterStream(s);
-    if (s->ring && s->raw) {
+    if (s->ring) {
         bufferBytes.fetch_sub(int64_t(wavStreamBufferBytes(s)));
         if (openStreams.fetch_sub(1) == 1) releaseResampleFilters();  // no read can hold a table now
     }
-    closeMediaBytes(&s->bytes);
+    closeDecoder(&s->decoder);
     std::free(s->ring);
-    std::free(s->raw);
     delete s;
 }
 
 int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* out, int32_t framesWanted) {
     if (!out || framesWanted <= 0 || !std::isfinite(rate) || !(rate > 0)) return 0;
     if (s->grid.rate != rate) {
-        if (!makeRateGrid(s->header.rate, rate, &s->grid)) return 0;
+        if (!makeRateGrid(s->decoder.info.rate, rate, &s->grid)) return 0;
         s->filter = nullptr;
         s->spotFrames = 0;
     }
@@ -363,7 +355,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
 int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames; }
 
 size_t wavStreamBufferBytes(const WavStream* s) {
-    return size_t(s->capacity + kMaxTaps) * 2 * sizeof(double) + size_t(s->rawFrames) * size_t(s->header.blockAlign);
+    return size_t(s->capacity + kMaxTaps) * 2 * sizeof(double) + s->decoder.ops->heldBytes(s->decoder.state);
 }
 
 WavStreamStats wavStreamStats() {

@@ -1,4 +1,4 @@
-// A WAV file read as it plays: a window of decoded frames that a reader
+// A media file read as it plays: a window of decoded frames that a reader
 // thread keeps filled ahead of the read position, so that a read on the
 // audio thread only copies or filters frames already in memory.
 //
@@ -25,8 +25,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/media/media_file.h"
-#include "host/media/wav_reader.h"
+#include "host/media/decoder.h"
 
 // Null: every read may wait for the file. Otherwise asked on each read that
 // finds frames missing; false means give silence instead.
@@ -34,8 +33,8 @@ using ReadsMayWaitFn = bool (*)();
 
 struct WavStream;
 
-// Takes the bytes (closed on failure too). Null when memory cannot be had.
-WavStream* openWavStream(MediaBytes* bytes, const WavHeader& header, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+// Takes the decoder (closed on failure too). Null when memory cannot be had.
+WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot);
 void closeWavStream(WavStream* stream);
 
 // framesWanted interleaved stereo frames from startSeconds at rate (see
@@ -45,7 +44,7 @@ void closeWavStream(WavStream* stream);
 int32_t readWavStream(WavStream* stream, double startSeconds, double rate, double* out, int32_t framesWanted);
 
 int64_t wavStreamFrames(const WavStream* stream);
-// Bytes held for samples: the window and the read scratch.
+// Bytes held for samples: the window and the decoder's state and buffers.
 size_t wavStreamBufferBytes(const WavStream* stream);
 
 // Process-wide counts since start.

@@ -11,6 +11,8 @@ if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   target_compile_options(wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                                           -fno-omit-frame-pointer)
   target_link_options(wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(wav_fuzz PRIVATE Threads::Threads media::flac media::vorbisfile media::opusfile media::mpg123
+                                         media::ogg media::opus)
   # New inputs go to the first folder, so the committed seeds stay as they are.
   set(_scratch ${CMAKE_CURRENT_BINARY_DIR}/corpus_wav_fuzz)
   file(MAKE_DIRECTORY ${_scratch})

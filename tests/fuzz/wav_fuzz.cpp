@@ -46,15 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StereoClip clip;
     bool decoded = decodeWav(data, size, &clip, nullptr);
     MediaSource* source = openWavSourceFromBytes(data, size, nullptr);
-    CHECK(decoded == (source != nullptr));
-    if (!source) return 0;
+    // Sources also open the other formats, and refuse a file without frames.
+    CHECK(!decoded || clip.frames == 0 || source != nullptr);
+    if (!source) {
+        releaseClip(&clip);
+        return 0;
+    }
+    if (!decoded) clip.rate = 0;  // another format: nothing to compare with
     CHECK(source->channelCount() >= 1 && source->channelCount() <= kMaxWavChannels);
     CHECK(source->nativeRate() >= 1 && source->nativeRate() <= kMaxWavRate);
     double length = source->lengthSeconds();
     CHECK(std::isfinite(length) && length >= 0);
     CHECK(uint64_t(clip.frames) * uint64_t(source->channelCount()) <= size);
     // Few frames at other rates: a hostile rate makes each one cost up to 2049 taps.
-    for (double rate : {clip.rate, 44100.0, 8000.0, 192000.0}) {
+    for (double rate : {clip.rate ? double(clip.rate) : source->nativeRate(), 44100.0, 8000.0, 192000.0}) {
         int32_t frames = rate == clip.rate ? kFrames : 3;
         for (double start : {0.0, length / 2, length - 2 / rate, length})
             readAndCheck(source, clip, start, rate, frames);

@@ -351,8 +351,11 @@ TEST_F(EditorTest, AddPlaylistTakesWhatOtherPlayersWrite) {
         std::vector<std::string> normal;
     };
     std::vector<Case> cases = {
-        {"UTF-8 without a mark", "#EXTM3U\n#EXTINF:200,Caf\xC3\xA9\nmedia/Caf\xC3\xA9.mp3\n", {cafe}},
-        {"Windows file URIs", "#EXTM3U\r\n" + uriMedia + "/A%20B.mp3\r\n" + uriMedia + "/Caf%C3%A9.mp3\r\n", {spaced, cafe}},
+        // Found beside the playlist: its folder and the entry as written.
+        {"UTF-8 without a mark", "#EXTM3U\n#EXTINF:200,Caf\xC3\xA9\nmedia/Caf\xC3\xA9.mp3\n", {media + "/Caf\xE9.mp3"}},
+        // A full path is stored as the URI spells it.
+        {"Windows file URIs", "#EXTM3U\r\n" + uriMedia + "/A%20B.mp3\r\n" + uriMedia + "/Caf%C3%A9.mp3\r\n",
+         {uriMedia.substr(8) + "/A B.mp3", uriMedia.substr(8) + "/Caf\xE9.mp3"}},
         {"UTF-16 with its mark", utf16, {spaced}},
     };
     if (media.compare(0, 3, "Z:\\") == 0)  // the Linux path of the same folder

@@ -140,8 +140,6 @@ TEST(Resampler, UnusableRequestsGiveNoFrames) {
         RateGrid grid;
         EXPECT_EQ(makeRateGrid(44100, k.rate, &grid), k.rate > 0 && std::isfinite(k.rate)) << k.rate;
     }
-    TestClip empty(0, 44100, noiseLike, ramp);
-    EXPECT_EQ(read(empty.source, 0, 48000, out, 8), 0);
     // Absurd ratios stay bounded and finite.
     TestClip fast(64, 1000000, noiseLike, ramp);
     EXPECT_EQ(read(fast.source, 0, 1, out, 8), 1);

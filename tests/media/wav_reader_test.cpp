@@ -60,6 +60,9 @@ TEST(WavReader, EveryFormatDecodesKnownValuesExactly) {
          {0.25, -1, 0, 0}},
         {"float64", plainFmt(3, 1, 64), doubleBytes({0.1, -0.75, -inf, 1e-300}), {0.1, -0.75, 0, 1e-300}},
         {"floats over full scale clamped", plainFmt(3, 1, 64), doubleBytes({3.99, -4.5, 1e300, -nan}), {3.99, -4, 4, 0}},
+        {"float32 subnormals as silence", plainFmt(3, 1, 32), floatBytes({1e-40f, -1e-45f, 1.2e-38f, 0.5f}),
+         {0, 0, double(1.2e-38f), 0.5}},
+        {"float64 subnormals as silence", plainFmt(3, 1, 64), doubleBytes({4.9e-324, -1e-310, 2.3e-308}), {0, 0, 2.3e-308}},
         {"extensible pcm16", extensibleFmt(1, 1, 16, 16), {0x00, 0xC0, 0x01, 0x00}, {-0.5, 1 / 32768.0}},
         {"extensible pcm24 with 20 valid bits", extensibleFmt(1, 1, 24, 20), {0x00, 0x00, 0x80, 0x10, 0x00, 0x00},
          {-1, 16 / 8388608.0}},
@@ -80,6 +83,89 @@ TEST(WavReader, EveryFormatDecodesKnownValuesExactly) {
         }
         releaseClip(&d.clip);
     }
+}
+
+// RF64: "RF64" (or "BW64"), then a ds64 chunk with the 64-bit sizes, and a
+// data chunk whose own size is 0xFFFFFFFF.
+Bytes rf64(const char* magic, const Bytes& fmt, const Bytes& data, uint64_t dataSize) {
+    Bytes ds64;
+    for (uint64_t v : {uint64_t(0), dataSize, uint64_t(0)}) {
+        put32(&ds64, uint32_t(v));
+        put32(&ds64, uint32_t(v >> 32));
+    }
+    put32(&ds64, 0);
+    Bytes body = chunk("ds64", ds64);
+    Bytes f = chunk("fmt ", fmt), d = chunk("data", data, 0xFFFFFFFF);
+    body.insert(body.end(), f.begin(), f.end());
+    body.insert(body.end(), d.begin(), d.end());
+    Bytes b(magic, magic + 4);
+    put32(&b, 0xFFFFFFFF);
+    b.insert(b.end(), {'W', 'A', 'V', 'E'});
+    uint64_t riffSize = 4 + body.size();
+    for (int i = 0; i < 8; ++i) body[8 + i] = uint8_t(riffSize >> (8 * i));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// Wave64: GUIDs for tags, 64-bit sizes that count the chunk's own header,
+// chunks aligned to 8 bytes.
+Bytes wave64Chunk(const char* tag, const Bytes& body) {
+    Bytes b(tag, tag + 4);
+    b.insert(b.end(), {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A});
+    uint64_t size = 24 + body.size();
+    put32(&b, uint32_t(size));
+    put32(&b, uint32_t(size >> 32));
+    b.insert(b.end(), body.begin(), body.end());
+    while (b.size() % 8) b.push_back(0);
+    return b;
+}
+
+Bytes wave64(std::initializer_list<Bytes> chunks) {
+    Bytes b = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+    Bytes body = {'w', 'a', 'v', 'e', 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    uint64_t size = 24 + body.size();
+    put32(&b, uint32_t(size));
+    put32(&b, uint32_t(size >> 32));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+TEST(WavReader, LongRecordingContainersDecodeLikeRiff) {
+    const Bytes data = {0x00, 0x40, 0x00, 0xC0, 0xFF, 0x7F};  // 0.5, -0.5, 32767/32768
+    const std::vector<double> expected = {0.5, -0.5, 32767 / 32768.0};
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"RF64", rf64("RF64", plainFmt(1, 1, 16), data, data.size())},
+        {"BW64", rf64("BW64", plainFmt(1, 1, 16), data, data.size())},
+        {"Wave64", wave64({wave64Chunk("fmt ", plainFmt(1, 1, 16)), wave64Chunk("junk", {1, 2, 3}),
+                           wave64Chunk("data", data)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.file);
+        ASSERT_TRUE(d.ok) << d.why;
+        ASSERT_EQ(d.clip.frames, 3);
+        EXPECT_FALSE(d.clip.truncated);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(d.clip.left[i], expected[i]) << i;
+        releaseClip(&d.clip);
+    }
+    // A ds64 size past the end keeps the frames that are there.
+    Decoded past = decode(rf64("RF64", plainFmt(1, 1, 16), data, uint64_t(1) << 40));
+    ASSERT_TRUE(past.ok) << past.why;
+    EXPECT_EQ(past.clip.frames, 3);
+    EXPECT_TRUE(past.clip.truncated);
+    releaseClip(&past.clip);
+    Bytes noDs64 = riff({chunk("fmt ", plainFmt(1, 1, 16)), chunk("data", data)});
+    std::memcpy(noDs64.data(), "RF64", 4);
+    Decoded refused = decode(noDs64);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.why, "RF64 file without its ds64 chunk");
+    Bytes tiny = wave64({wave64Chunk("fmt ", plainFmt(1, 1, 16))});
+    tiny[16] = 8;  // a Wave64 size smaller than its header
+    EXPECT_EQ(decode(tiny).why, "Wave64 size too small");
 }
 
 TEST(WavReader, StereoAsItIsAndMoreChannelsGiveTheFirstTwo) {

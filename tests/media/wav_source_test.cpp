@@ -99,7 +99,7 @@ TEST(WavSource, OpeningFailsWithAReason) {
     EXPECT_EQ(openWavSource(".", nullptr), nullptr);
     Bytes notWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     EXPECT_EQ(openBytes(notWav, &why), nullptr);
-    EXPECT_EQ(why, "not a RIFF/WAVE file");
+    EXPECT_EQ(why, "not a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
     EXPECT_EQ(liveWavSourceCount(), 0);
 }
 
@@ -111,12 +111,12 @@ TEST(WavSource, OpensFilesOnDisk) {
     layout.rate = 22050;
     std::string why;
     ASSERT_TRUE(writeWavFile(path, layout, samples, 3, &why)) << why;
-    WavHeader header;
-    ASSERT_TRUE(probeWavFile(path, &header, &why)) << why;
+    DecoderInfo header;
+    ASSERT_TRUE(probeMediaFile(path, &header, &why)) << why;
     EXPECT_EQ(header.rate, 22050u);
-    EXPECT_EQ(header.bits, 24);
+    EXPECT_STREQ(header.format, "WAV");
     EXPECT_EQ(header.frames, 3);
-    EXPECT_FALSE(probeWavFile(".", &header, &why));
+    EXPECT_FALSE(probeMediaFile(".", &header, &why));
     EXPECT_EQ(why, "a folder");
     EXPECT_EQ(liveWavSourceCount(), 0) << "a probe opens no source";
     MediaSource* s = openWavSource(path, &why);
@@ -137,10 +137,35 @@ TEST(WavSource, PlayableExtensions) {
     struct Case {
         const char* extension;
         bool playable;
-    } cases[] = {{"wav", true},  {"WAV", true},  {"Wave", true},   {"wave", true}, {"mp3", false},
-                 {"wavx", false}, {"wa", false}, {"", false},      {".wav", false}, {"wavewave", false},
-                 {nullptr, false}};
+    } cases[] = {{"wav", true},   {"WAV", true},   {"Wave", true},      {"wave", true},  {"mp3", true},
+                 {"FLAC", true},  {"ogg", true},   {"opus", true},      {"w64", true},   {"rf64", true},
+                 {"wavx", false}, {"wa", false},   {"", false},         {".wav", false}, {"wavewave", false},
+                 {"mp", false},   {"fla", false},  {"wav;mp3", false},  {"txt", false},  {nullptr, false}};
     for (const Case& c : cases) EXPECT_EQ(isPlayableExtension(c.extension), c.playable) << (c.extension ? c.extension : "null");
+}
+
+TEST(WavSource, FilterListNamesEveryPlayableExtension) {
+    std::string list = mediaFilterList();
+    std::vector<std::string> texts;
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\0', at);
+        ASSERT_NE(end, std::string::npos);
+        texts.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(texts.size() % 2, 0u) << "pairs of a name and its patterns";
+    EXPECT_EQ(texts.front(), "Media files (" + texts[1] + ")");
+    EXPECT_EQ(texts[texts.size() - 2], "All files (*.*)");
+    for (size_t i = 1; i + 2 < texts.size(); i += 2)
+        for (size_t at = 0; at < texts[i].size();) {
+            size_t end = std::min(texts[i].find(';', at), texts[i].size());
+            std::string pattern = texts[i].substr(at, end - at);
+            ASSERT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+            EXPECT_TRUE(isPlayableExtension(pattern.c_str() + 2)) << pattern;
+            at = end + 1;
+        }
+    EXPECT_NE(texts[1].find("*.mp3"), std::string::npos);
+    EXPECT_NE(texts[1].find("*.flac"), std::string::npos);
 }
 
 std::vector<std::string> breaches;

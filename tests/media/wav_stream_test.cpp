@@ -255,7 +255,7 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
              return b;
          }(), "more than 64 channels"},
         {"no fmt before a huge data chunk", riff({chunk("data", {}, 0x7FFFFFF0)}), "no fmt chunk"},
-        {"not a WAV file", Bytes(64, 'x'), "not a RIFF/WAVE file"},
+        {"not a WAV file", Bytes(64, 'x'), "not a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

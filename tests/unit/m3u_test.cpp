@@ -162,14 +162,15 @@ TEST_F(M3u, FileUrisAreDecodedToPaths) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(stored[i], expected[i]) << cases[i].uri;
 }
 
-TEST_F(M3u, AFileUriThatExistsIsStoredAsItsFullPath) {
+// A full path is stored as written, so a decoded URI keeps its slashes.
+TEST_F(M3u, AFileUriThatExistsIsStoredAsTheDecodedPath) {
     writeBytes(dir / "A B.mp3", "");
     std::string path = dir.string();  // "/tmp/x", or C:\x under Windows: "file:///C:/x"
     for (char& c : path)
         if (c == '\\') c = '/';
     std::string uri = "file://" + std::string(path[0] == '/' ? "" : "/") + path + "/A%20B.mp3";
     readText("#EXTM3U\n" + uri + "\n");
-    EXPECT_EQ(queueTexts(inst, 0), Texts{file("A B.mp3")});
+    EXPECT_EQ(queueTexts(inst, 0), Texts{path + "/A B.mp3"});
 }
 
 // Playlists as common players write them: header and track lines, their

@@ -194,9 +194,12 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
     ChildResult r = host({"new-project", project, "--normal", media + "/", "--id", folder + "\\lists\\show.m3u8"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     PluginState state = savedState(project);
+    // Entries found beside the playlist are its folder and the entry, as the
+    // plug-in's reader stores them.
+    std::string besideList = folder + "\\lists\\..\\media";
     EXPECT_EQ(state.queues[0], (std::vector<std::string>{media + "\\A.WAV", media + "\\b-sub\\inner.wav", media + "\\c.wav",
-                                                         media + "\\b-sub\\inner.wav"}));
-    EXPECT_EQ(state.queues[1], (std::vector<std::string>{media + "\\c.wav", media + "\\A.WAV"}));
+                                                         besideList + "\\b-sub\\inner.wav"}));
+    EXPECT_EQ(state.queues[1], (std::vector<std::string>{besideList + "\\c.wav", media + "\\A.WAV"}));
 
     ChildResult missing = host({"new-project", project, "--normal", folder + "\\lists\\none.m3u"});
     EXPECT_EQ(missing.exitCode, 1);
@@ -245,6 +248,28 @@ TEST(Usage, AnUnplayableFileIsReportedOnceAndSummed) {
     EXPECT_TRUE(contains(quiet.output, "1.500 s of silence")) << quiet.output;
     EXPECT_TRUE(contains(quiet.output, "the whole output is silence: no item could be played")) << quiet.output;
     EXPECT_EQ(occurrences(quiet.output, "cannot play"), 1) << quiet.output;
+}
+
+// A file without frames, an empty file and a file whose name lies about its
+// content: the first two are reported once each, the third plays.
+TEST(Usage, FilesWithoutFramesAreReportedOnceAndDisguisedOnesPlay) {
+    std::string folder = freshFolder("usage-no-frames");
+    std::string a = folder + "\\a.wav", none = folder + "\\none.wav", empty = folder + "\\empty.mp3",
+                disguised = folder + "\\really-wav.mp3", project = folder + "\\p.shpj";
+    ASSERT_TRUE(writeTaggedItem(a, 1, 22050, 44100));
+    ASSERT_TRUE(writeTaggedItem(none, 2, 0, 44100));
+    ASSERT_TRUE(writeTaggedItem(disguised, 3, 22050, 44100));
+    ASSERT_TRUE(writeText(empty, ""));
+    ChildResult made = host({"new-project", project, "--normal", none, empty, disguised, a, "--param", "random=0"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_TRUE(contains(made.output, none + " will not play: no audio frames")) << made.output;
+    EXPECT_TRUE(contains(made.output, empty + " will not play: an empty file")) << made.output;
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--deterministic", "--no-save"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + none + ": no audio frames"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + empty + ": an empty file"), 1) << r.output;
+    EXPECT_EQ(occurrences(r.output, "cannot play " + disguised), 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "summary: 4 item(s) played, 2 file(s) could not be opened")) << r.output;
 }
 
 TEST(Usage, TheSameSeedGivesTheSameRotation) {

@@ -210,10 +210,12 @@ TEST_F(Loader, HostFunctionsAnswerAsDocumented) {
     ASSERT_NE(isMedia, nullptr);
     EXPECT_NE(isMedia("wav", false), 0);
     EXPECT_NE(isMedia("WAVE", false), 0);
-    EXPECT_EQ(isMedia("mp3", false), 0);
+    EXPECT_NE(isMedia("mp3", false), 0);
+    EXPECT_NE(isMedia("Flac", false), 0);
+    EXPECT_EQ(isMedia("txt", false), 0);
     auto filters = reinterpret_cast<const char* (*)()>(lookUp("plugin_getFilterList"));
     ASSERT_NE(filters, nullptr);
-    EXPECT_STREQ(filters(), "WAV files (*.wav;*.wave)");
+    EXPECT_EQ(std::string(filters()).rfind("Media files (*.wav;", 0), 0u) << filters();
     auto ini = reinterpret_cast<const char* (*)()>(lookUp("get_ini_file"));
     ASSERT_NE(ini, nullptr);
     EXPECT_NE(std::string(ini()).find("standin-host.ini"), std::string::npos);

@@ -120,9 +120,12 @@ TEST(NewProject, PlaylistsAsPlayersWriteThemGiveThePluginsItems) {
     std::string linuxMedia = folder.substr(2) + "/media";
     for (char& c : linuxMedia)
         if (c == '\\') c = '/';
-    std::string uriMedia = "file:///" + media;
-    for (char& c : uriMedia)
+    std::string slashMedia = media;  // the media folder as a URI spells it
+    for (char& c : slashMedia)
         if (c == '\\') c = '/';
+    std::string uriMedia = "file:///" + slashMedia;
+    // Full paths are stored as written: joined to the playlist's folder, or
+    // decoded from a URI with its slashes; a rooted one gets its drive.
     struct Case {
         const char* writer;
         std::string bytes;
@@ -131,10 +134,11 @@ TEST(NewProject, PlaylistsAsPlayersWriteThemGiveThePluginsItems) {
         {"UTF-16 with its mark, CR LF", utf16Le(L"#EXTM3U\r\nmedia\\a.wav\r\n#SEMBROLINAT_CAT=1\r\nmedia\\A B.wav\r\n"),
          {a}, {b}},
         {"ANSI, relative to the playlist", "#EXTM3U\r\n#EXTINF:12,Caf\xE9\r\nmedia\\Caf\xE9.wav\r\nmedia\\..\\media\\a.wav\r\n",
-         {cafe, a}, {}},
-        {"UTF-8 without a mark", "#EXTM3U\n#EXTINF:12,Caf\xC3\xA9\nmedia/Caf\xC3\xA9.wav\n", {cafe}, {}},
+         {cafe, media + "\\..\\media\\a.wav"}, {}},
+        {"UTF-8 without a mark", "#EXTM3U\n#EXTINF:12,Caf\xC3\xA9\nmedia/Caf\xC3\xA9.wav\n", {media + "/Caf\xE9.wav"}, {}},
         {"UTF-8 with a mark", "\xEF\xBB\xBF#EXTM3U\r\n" + media + "\\Caf\xC3\xA9.wav\r\n", {cafe}, {}},
-        {"Windows file URIs", "#EXTM3U\r\n" + uriMedia + "/A%20B.wav\r\n" + uriMedia + "/Caf%C3%A9.wav\r\n", {b, cafe}, {}},
+        {"Windows file URIs", "#EXTM3U\r\n" + uriMedia + "/A%20B.wav\r\n" + uriMedia + "/Caf%C3%A9.wav\r\n",
+         {slashMedia + "/A B.wav", slashMedia + "/Caf\xE9.wav"}, {}},
         {"Linux file URIs", onZ ? "#EXTM3U\nfile://" + linuxMedia + "/A%20B.wav\nfile://" + linuxMedia + "/a.wav\n" : "",
          onZ ? Paths{b, a} : Paths{}, {}},
     };

@@ -331,14 +331,15 @@ TEST(Silence, OnlyRunsOfTenMillisecondsCount) {
     EXPECT_TRUE(contains(quiet.output, "1.500 s of silence (1 run(s) of 10 ms or more: 0.000 s inside the media, 1.500 s "
                                        "between items)"))
         << quiet.output;
-    // A file that opens but holds no frames: nothing was heard, so nothing
-    // heard was silent.
+    // A file that holds no frames is refused like any unplayable file, and
+    // named once.
     std::string empty = folder + "\\empty.wav";
     ASSERT_TRUE(writeWavFile(empty.c_str(), layout, samples.data(), 0, nullptr));
     ASSERT_EQ(host({"new-project", project, "--normal", empty}).exitCode, 0);
     ChildResult unheard = host({"render", project, folder + "\\out.wav", "--seconds", "0.5", "--no-save"});
     EXPECT_EQ(unheard.exitCode, 4) << unheard.output;
-    EXPECT_TRUE(contains(unheard.output, "the whole output is silence: no item was heard")) << unheard.output;
+    EXPECT_TRUE(contains(unheard.output, "the whole output is silence: no item could be played")) << unheard.output;
+    EXPECT_TRUE(contains(unheard.output, "empty.wav: no audio frames")) << unheard.output;
 }
 
 // Runs against the items heard: a run inside one item, one across a gap

@@ -1,0 +1,77 @@
+# The decoders, encoders and the Icecast client, as targets media::NAME.
+# Native builds link Debian's -dev packages (scripts/setup.sh); the 32-bit
+# Windows build links the static builds of the same libraries that
+# scripts/mingw-libs.sh makes from Debian's sources, in SEMBRO_MINGW_LIBS.
+# A library that is missing stops the configure with what to run.
+
+# name | libraries in link order | Windows system libraries | native pkg-config modules (the first gives the version)
+set(SEMBRO_MEDIA_LIBS
+  "ogg|ogg||ogg"
+  "vorbis|vorbis,ogg||vorbis"
+  "vorbisfile|vorbisfile,vorbis,ogg||vorbisfile,vorbis,ogg"
+  "vorbisenc|vorbisenc,vorbis,ogg||vorbisenc,vorbis"
+  "opus|opus||opus"
+  "opusfile|opusfile,opus,ogg||opusfile,opus,ogg"
+  "flac|FLAC,ogg||flac,ogg"
+  "mpg123|mpg123|shlwapi|libmpg123"
+  "mp3lame|mp3lame||lame"
+  "shout|shout,vorbis,ogg|ws2_32|shout")
+
+if(WIN32)
+  set(SEMBRO_MINGW_LIBS "${CMAKE_SOURCE_DIR}/build/mingw-libs" CACHE PATH
+      "Prefix of the 32-bit libraries that scripts/mingw-libs.sh builds")
+  # Built here, once: a prefix that has them all returns at once.
+  execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/mingw-libs.sh"
+                  ENV "SEMBRO_LIBS=${SEMBRO_MINGW_LIBS}" RESULT_VARIABLE _sembro_libs_rc OUTPUT_QUIET)
+  if(NOT _sembro_libs_rc EQUAL 0)
+    message(FATAL_ERROR "The 32-bit media libraries could not be built into ${SEMBRO_MINGW_LIBS} "
+                        "(scripts/mingw-libs.sh failed, its message is above; scripts/setup.sh installs what it needs)")
+  endif()
+else()
+  find_package(PkgConfig REQUIRED)
+endif()
+
+foreach(_entry IN LISTS SEMBRO_MEDIA_LIBS)
+  string(REPLACE "|" ";" _fields "${_entry}")
+  list(GET _fields 0 _name)
+  list(GET _fields 1 _libs)
+  list(GET _fields 2 _system)
+  list(GET _fields 3 _module)
+  string(REPLACE "," ";" _libs "${_libs}")
+  string(REPLACE "," ";" _modules "${_module}")
+  list(GET _modules 0 _module)
+  add_library(media::${_name} INTERFACE IMPORTED GLOBAL)
+  if(WIN32)
+    set(_paths "")
+    foreach(_lib IN ITEMS ${_libs})
+      set(_file "${SEMBRO_MINGW_LIBS}/lib/lib${_lib}.a")
+      if(NOT EXISTS "${_file}")
+        message(FATAL_ERROR "${_file} is missing: run scripts/mingw-libs.sh (or set SEMBRO_MINGW_LIBS to its prefix)")
+      endif()
+      list(APPEND _paths "${_file}")
+    endforeach()
+    target_link_libraries(media::${_name} INTERFACE ${_paths} ${_system})
+    target_include_directories(media::${_name} INTERFACE "${SEMBRO_MINGW_LIBS}/include"
+                               "${SEMBRO_MINGW_LIBS}/include/opus")
+    # Static builds: no import-library decorations.
+    target_compile_definitions(media::${_name} INTERFACE FLAC__NO_DLL)
+    set(_version "")
+    if(EXISTS "${SEMBRO_MINGW_LIBS}/lib/pkgconfig/${_module}.pc")
+      file(STRINGS "${SEMBRO_MINGW_LIBS}/lib/pkgconfig/${_module}.pc" _version REGEX "^Version:")
+      string(REGEX REPLACE "^Version: *" "" _version "${_version}")
+    endif()
+  else()
+    pkg_check_modules(_sembro_${_name} QUIET IMPORTED_TARGET ${_modules})
+    if(NOT _sembro_${_name}_FOUND)
+      message(FATAL_ERROR "The ${_module} library is missing: run scripts/setup.sh (it installs Debian's -dev package)")
+    endif()
+    target_link_libraries(media::${_name} INTERFACE PkgConfig::_sembro_${_name})
+    set(_version "${_sembro_${_name}_${_module}_VERSION}")
+    if(NOT _version)
+      set(_version "${_sembro_${_name}_VERSION}")
+    endif()
+  endif()
+  # The version linked, for the host's info (some libraries tell none).
+  string(TOUPPER "${_name}" _upper)
+  target_compile_definitions(media::${_name} INTERFACE "SEMBRO_VERSION_${_upper}=\"${_version}\"")
+endforeach()

@@ -1,0 +1,86 @@
+// One decoder interface over every format the stand-in host plays: WAV
+// (RIFF, RF64, Wave64) read here, FLAC, Ogg Vorbis, Ogg Opus and MP3 through
+// their reference libraries. A decoder gives frames at its own rate as
+// interleaved stereo doubles (the stereo policy of wav_reader.h) from its
+// position on, and moves to any frame.
+//
+// Files are taken by their content, not by their name: the first bytes say
+// which decoder reads them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/media/media_file.h"
+
+struct DecoderInfo {
+    const char* format = "";  // "WAV", "FLAC", "Ogg Vorbis", "Ogg Opus", "MP3"
+    uint32_t rate = 0;
+    int32_t channels = 0;     // the file's (the first stream's, when it changes)
+    int64_t frames = 0;       // what the header or the library says it holds
+    bool truncated = false;   // the header says more than the file holds
+    bool quick = false;       // set before opening: a check only, the length may be estimated
+};
+
+struct DecoderOps {
+    const char* format;
+    // Does this decoder read a file that starts with head (n bytes, fewer
+    // than kSniffBytes only when the file is that short)?
+    bool (*claims)(const uint8_t* head, size_t n);
+    // Takes the bytes (closed on failure too); false with a reason.
+    bool (*open)(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* whyNot);
+    // Up to frames stereo frames from the position on; fewer at the end or
+    // when the file fails: the frames that decoded.
+    int64_t (*read)(void* state, double* stereo, int64_t frames);
+    // Moves the position to frame (0 <= frame < info.frames); false when the
+    // library cannot.
+    bool (*seek)(void* state, int64_t frame);
+    void (*close)(void* state);
+    // Bytes the decoder holds for its state and buffers, roughly.
+    size_t (*heldBytes)(const void* state);
+};
+
+struct Decoder {
+    const DecoderOps* ops = nullptr;
+    void* state = nullptr;
+    DecoderInfo info;
+    int64_t position = 0;  // the frame the next read gives; -1 when not known
+};
+
+constexpr size_t kSniffBytes = 64;
+
+// Opens the bytes with the decoder their content names (closed on failure).
+// Refuses, with a one-line reason, an empty file, a file no decoder takes,
+// and one that holds no frames.
+// decoder->info.quick is kept from the caller.
+bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot);
+void closeDecoder(Decoder* decoder);
+
+// frames stereo frames from frame `from` on, moving there first when the
+// decoder is elsewhere; what does not decode is silence. Returns the frames
+// that decoded.
+int64_t decodeFramesAt(Decoder* decoder, int64_t from, int64_t frames, double* stereo);
+
+// The formats, in the order files are tried, and each library's version.
+struct DecoderFormat {
+    const char* format;
+    const char* extensions;  // ";"-separated, lower case
+    const char* library;
+};
+const DecoderFormat* decoderFormats(int32_t* count);
+
+// Sample cleaning shared by the decoders: NaN, infinities and subnormals
+// become 0, and values are bounded to +-kMaxFloatSample.
+double cleanSample(double v);
+double cleanSample(float v);
+
+// n frames of `channels` interleaved floats into stereo: the left and right
+// channels at the given indexes (the same index for mono).
+void floatsToStereo(const float* in, int64_t n, int32_t channels, int32_t left, int32_t right, double* out);
+
+// The decoders, each in its own file.
+extern const DecoderOps kWavDecoder;
+extern const DecoderOps kFlacDecoder;
+extern const DecoderOps kVorbisDecoder;
+extern const DecoderOps kOpusDecoder;
+extern const DecoderOps kMp3Decoder;
