@@ -69,19 +69,22 @@ const CommandHelp kCommands[] = {
     {"make-demo-media", "FOLDER", "writes a small demo media set and lists it", {}, ""},
     {"torture", "[--seed N] [--quick]",
      "seeded abuse of the plug-in: lifecycle, dispatcher, parameters, processing, automation, editor and state",
-     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock)"},
+     {{"seed", "N", "the seed of the run, 0 to 4294967295 (default: from the clock); the tick count each instance "
+                    "of the plug-in reads is drawn from it too, so a seed gives the same checks at every run"},
       {"quick", "", "short rounds"},
       kPluginOption},
-     "The editor rounds need a display."},
+     "The editor round needs a display; without one it is skipped with a message."},
     {"gui", "PROJECT [options]",
      "opens a project in a host window with the editor, playing it",
      {{"out", "FILE.wav", "where the audio goes when no sound device opens (default: PROJECT.wav), written at the "
                           "pace of real time"},
       {"seconds", "S", "close the window after S seconds"},
       kSeedOption,
+      {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
       kPluginOption},
      "Needs a display (under Wine: an X server and DISPLAY); without one it ends with exit code 1. The project is\n"
-     "saved back when the window closes."},
+     "saved back when the window closes. At the end the summary of render follows; nothing but silence played ends\n"
+     "with exit code 4."},
     {"stream", "PROJECT --server URL (--password-file FILE | --password P) [options]",
      "plays the project live and sends it to an Icecast server, with each title as the stream's metadata",
      {{"server", "URL", "the server and mount: http://HOST:PORT/MOUNT (port 8000 when left out); USER@ before the "

@@ -17,6 +17,7 @@
 #include "host/media/wav_stream.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
+#include "host/play_summary.h"
 #include "host/player.h"
 #include "host/render_progress.h"
 #include "host/silence_count.h"
@@ -73,15 +74,6 @@ struct RenderMonitor {
 };
 
 void onProgress(int64_t done, void* context) { static_cast<RenderMonitor*>(context)->update(done); }
-
-// Why a render may have made no sound, from what the project holds.
-std::string silenceHint(AEffect* effect, size_t itemCount, size_t itemsPlayed) {
-    if (effect->getParameter(effect, 0) < 0.5f) return "Play is off in the project";
-    if (itemCount == 0) return "the project has no items";
-    if (unplayableFileCount() > 0 && itemsPlayed == 0) return "no item could be played";
-    if (itemsPlayed == 0) return "no item was heard";
-    return "the items played are silent";
-}
 
 struct RenderOutputs {
     std::string wav, log, svg;
@@ -211,21 +203,7 @@ int runRenderCommand(Arguments& args) {
     printTextf(stdout, "rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
                deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
-    char attempts[64] = "";
-    if (refusedOpenCount() > 0)
-        std::snprintf(attempts, sizeof attempts, " (%lld attempt(s))", (long long)refusedOpenCount());
-    int64_t silentInRuns = 0;
-    for (const SilenceRun& run : counter.runs()) silentInRuns += run.end - run.start;
-    SilenceSplit split = splitSilence(counter.runs(), items);
-    printTextf(stdout,
-               "summary: %d item(s) played, %d file(s) could not be opened%s, %.3f s of silence (%d run(s) of 10 ms or "
-               "more: %.3f s inside the media, %.3f s between items)\n",
-               (int)items.size(), (int)unplayableFileCount(), attempts, silentInRuns / rate, (int)counter.runs().size(),
-               split.insideMedia / rate, split.betweenItems / rate);
-    const HostNotes& notes = hostNotes();
-    if (hostVerbose())
-        printTextf(stdout, "automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,
-                   (int)notes.lastAutomateIndex, (double)notes.lastAutomateValue);
+    printPlaySummary(items, counter, rate);
     bool cut = sink.frames() < settings.totalFrames;
     if (cut && stopRequested()) {  // a failed write above keeps its own code
         int stopped = complain(kExitInterrupted, "stopped by Ctrl-C after " + formatClock(sink.frames() / rate) + " of " +
@@ -235,8 +213,7 @@ int runRenderCommand(Arguments& args) {
     } else if (cut && code == 0) {
         code = complain(1, "the render stopped early");
     }
-    if (code == 0 && sink.frames() > 0 && counter.silentFrames() == sink.frames())
-        code = complain(kExitSilence, "the whole output is silence: " +
-                                          silenceHint(plugin.effect(), player.queueIndex().itemCount(), items.size()));
+    std::string silence = wholeSilenceReason(plugin.effect(), sink.frames(), counter, player.queueIndex().itemCount(), items.size());
+    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
     return code;
 }

@@ -24,8 +24,6 @@ struct RenderContext {
 thread_local RenderContext render;
 thread_local bool audioThread = false;
 
-void wavMisuse(const char* what) { reportContractBreach(what); }
-
 bool breach(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool breach(const char* format, ...) {
     char text[256];
@@ -45,10 +43,10 @@ bool reservedBytesZero(const SourceBlock* request) {
 
 }  // namespace
 
-void startContractChecks() {
-    checking.store(true);
-    watchWavSources(wavMisuse);
-}
+// The WAV sources are not watched: the host hands each one out inside a
+// tracked source, which catches every misuse before it reaches them, and
+// their own tombstones would grow by one per item.
+void startContractChecks() { checking.store(true); }
 
 bool contractChecksOn() { return checking.load(); }
 

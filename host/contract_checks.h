@@ -17,8 +17,9 @@ constexpr int kContractBreachExitCode = 3;
 
 using ContractBreachFn = void (*)(const char* what);
 
-// Call before any source is opened: destroyed sources stay as tombstones
-// from now on so that later calls on them are caught, not undefined.
+// Call before any source is opened: the last destroyed sources stay as
+// tombstones from now on so that later calls on them are caught, not
+// undefined.
 void startContractChecks();
 bool contractChecksOn();
 

@@ -135,6 +135,7 @@ constexpr int kSpinMicroseconds = 50;
 // The owed idle call has returned, and this block is near enough to the
 // start of the last finished one.
 bool Player::audioMayStart(int64_t start) const {
+    if (!settings_.audioWaitsForIdle) return true;
     int64_t done = idleDone_.load();
     return done >= idleOwed_.load() && start - done < leadFrames_;
 }

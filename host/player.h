@@ -51,6 +51,9 @@ struct PlayerSettings {
     int64_t totalFrames = -1;  // -1: until stopAudioThread()
     double idleSeconds = 0.010;  // audio time between idle calls
     bool (*stopNow)() = nullptr;  // asked before every block: true ends the play there
+    // False: only the sink paces the audio thread, as a device paces a
+    // workstation's, and idle runs at the UI thread's own pace.
+    bool audioWaitsForIdle = true;
 };
 
 class Player {

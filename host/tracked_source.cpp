@@ -42,8 +42,17 @@ void reportRefusal(const char* path, const std::string& whyNot) {
 }
 
 class TrackedSource;
-std::mutex tombstoneLock;
-TrackedSource* tombstones = nullptr;
+
+// The last destroyed sources, oldest first out: a plug-in that uses a source
+// after destroying it does so within its next few calls, and a day of short
+// items must not keep one record per item.
+struct Tombstones {
+    std::mutex lock;
+    TrackedSource* kept[kKeptTrackedTombstones] = {};
+    size_t next = 0;  // the slot the next one takes, freeing what it holds
+};
+Tombstones tombstones;
+void keepTombstone(TrackedSource* source);
 
 class TrackedSource final : public MediaSource {
 public:
@@ -60,9 +69,7 @@ public:
             delete this;
             return;
         }
-        std::lock_guard<std::mutex> hold(tombstoneLock);
-        nextTombstone_ = tombstones;
-        tombstones = this;
+        keepTombstone(this);
     }
     int32_t channelCount() override { return usable("channelCount after destroy") ? inner_->channelCount() : 0; }
     double nativeRate() override { return usable("nativeRate after destroy") ? inner_->nativeRate() : 0; }
@@ -87,7 +94,6 @@ public:
         heardBy_->noteEnd(entry_, block.blockStart + block.delivered);
     }
 
-    TrackedSource* nextTombstone() const { return nextTombstone_; }
     void release() { delete this; }
 
 private:
@@ -103,8 +109,15 @@ private:
     PlayTracker* heardBy_ = nullptr;
     size_t entry_ = 0;
     bool destroyed_ = false;
-    TrackedSource* nextTombstone_ = nullptr;
 };
+
+void keepTombstone(TrackedSource* source) {
+    std::lock_guard<std::mutex> hold(tombstones.lock);
+    TrackedSource*& slot = tombstones.kept[tombstones.next];
+    if (slot) slot->release();
+    slot = source;
+    tombstones.next = (tombstones.next + 1) % kKeptTrackedTombstones;
+}
 
 }  // namespace
 
@@ -135,12 +148,19 @@ int64_t refusedOpenCount() {
 }
 
 void releaseTrackedTombstones() {
-    std::lock_guard<std::mutex> hold(tombstoneLock);
-    while (tombstones) {
-        TrackedSource* next = tombstones->nextTombstone();
-        tombstones->release();
-        tombstones = next;
+    std::lock_guard<std::mutex> hold(tombstones.lock);
+    for (TrackedSource*& slot : tombstones.kept) {
+        if (slot) slot->release();
+        slot = nullptr;
     }
+    tombstones.next = 0;
+}
+
+int32_t keptTrackedTombstoneCount() {
+    std::lock_guard<std::mutex> hold(tombstones.lock);
+    int32_t kept = 0;
+    for (TrackedSource* slot : tombstones.kept) kept += slot != nullptr;
+    return kept;
 }
 
 void PlayTracker::beginBlock(int64_t blockStart) { block = BlockContext{this, blockStart, 0}; }

@@ -22,7 +22,11 @@ int64_t refusedOpenCount();
 
 // Tracked sources opened and not yet destroyed.
 int32_t liveTrackedSourceCount();
-// Frees destroyed sources kept as tombstones (see contract_checks.h).
+// Destroyed sources kept as tombstones (see contract_checks.h): the last
+// kKeptTrackedTombstones of them, so memory stays flat however long a play.
+constexpr size_t kKeptTrackedTombstones = 256;
+int32_t keptTrackedTombstoneCount();
+// Frees them all.
 void releaseTrackedTombstones();
 
 // One item as it was heard, in output frames of the player that rendered it.

@@ -57,9 +57,10 @@ void WaveOutSink::close() {
 
 bool PacedWavSink::writeBlock(const float* left, const float* right, int32_t frames) {
     if (!started_) started_ = GetTickCount();
-    // At most half a second ahead of the wall clock.
+    // A tenth of a second ahead of the wall clock at most, about what the
+    // sound device holds queued: the plug-in's idle keeps up with that.
     double ahead = frames_ / rate_ - (GetTickCount() - started_) / 1000.0;
-    if (ahead > 0.5) Sleep((DWORD)((ahead - 0.5) * 1000));
+    if (ahead > kLeadSeconds) Sleep((DWORD)((ahead - kLeadSeconds) * 1000));
     frames_ += frames;
     return file_->writeBlock(left, right, frames);
 }

@@ -35,6 +35,7 @@ public:
     bool writeBlock(const float* left, const float* right, int32_t frames) override;
 
 private:
+    static constexpr double kLeadSeconds = 0.1;
     WavFileSink* file_;
     double rate_;
     DWORD started_ = 0;

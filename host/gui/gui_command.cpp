@@ -17,14 +17,56 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/output_clash.h"
+#include "host/play_report.h"
+#include "host/play_summary.h"
 #include "host/player.h"
+#include "host/text_out.h"
 
 namespace {
 
-constexpr UINT_PTR kCloseTimer = 1;
+constexpr UINT_PTR kCloseTimer = 1, kIdleTimer = 2;
+// A workstation's idle timer: menus and dialogs of the editor run modal
+// loops of their own, and they dispatch timer messages, so idle goes on.
+constexpr UINT kIdleEveryMs = 10;
+
+// What the host window's timer drives, kept in its user data.
+struct WindowPlay {
+    Player* player = nullptr;
+    TextFileOut* log = nullptr;  // the play log, a line as each item is named
+    double rate = 0;
+    size_t logged = 0;
+    bool inIdle = false;      // a box the plug-in opens from idle dispatches the timer too
+    bool audioEnded = false;  // the sink refused a block
+};
+
+// The play log follows the items as render's does, so a killed gui keeps it.
+void logItems(WindowPlay* play, size_t upTo) {
+    if (play->logged >= upTo) return;
+    std::vector<PlayedItem> items = play->player->playedItems();
+    for (; play->logged < upTo && play->logged < items.size(); ++play->logged)
+        if (play->log->isOpen()) play->log->append(playLogLine(items[play->logged], play->rate) + "\n");
+}
+
+void idleFromTimer(HWND window) {
+    WindowPlay* play = reinterpret_cast<WindowPlay*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!play || play->inIdle) return;
+    play->inIdle = true;
+    bool running = play->player->serviceIdle(0);
+    logItems(play, play->player->itemsNamed());
+    play->inIdle = false;
+    if (running) return;
+    play->audioEnded = true;
+    KillTimer(window, kIdleTimer);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kCloseTimer) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (message == WM_TIMER && wParam == kIdleTimer) {
+        idleFromTimer(window);
+        return 0;
+    }
     if (message == WM_CLOSE) {
         PostQuitMessage(0);  // the command ends the player before the window goes
         return 0;
@@ -81,18 +123,49 @@ bool noSoundCardBelowWine() {
 
 bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelowWine() && device->open(rate); }
 
-// Messages until the window is closed, with idle calls for the player.
-void runWindow(Player* player) {
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (!player->serviceIdle(0)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+// Messages until the window is closed; idle comes from the window's timer.
+// True when the audio ended first because the sink refused a block.
+bool runWindow(HWND window, Player* player, TextFileOut* log, double rate) {
+    WindowPlay play;
+    play.player = player;
+    play.log = log;
+    play.rate = rate;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
+    SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
+    KillTimer(window, kIdleTimer);
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    player->stopAudioThread();
+    player->finish();  // names the last items
+    logItems(&play, player->playedItems().size());
+    return play.audioEnded;
+}
+
+// As render ends: the summary, and exit code 4 for a play of nothing but
+// silence unless `code` already tells of a failure.
+int reportPlay(AEffect* effect, const Player& player, SilenceCounter* counter, double rate, int code) {
+    counter->endRun();
+    std::vector<PlayedItem> items = player.playedItems();
+    printPlaySummary(items, *counter, rate);
+    std::string silence =
+        wholeSilenceReason(effect, player.framesDone(), *counter, player.queueIndex().itemCount(), items.size());
+    if (code == 0 && !silence.empty()) code = complain(kExitSilence, silence);
+    return code;
+}
+
+// No output may be another output, the project's media files, or the
+// project other than as the file saved back.
+std::string findOutputClash(const std::string& projectPath, const std::string& wavPath, const std::string& logPath,
+                            const OpenedProject& opened) {
+    std::vector<RoleFile> outputs = {{projectPath, "the project"}, {wavPath, "the WAV file"}};
+    if (!logPath.empty()) outputs.push_back({logPath, "the play log"});
+    std::string clash = outputClash(outputs, {});
+    if (clash.empty()) clash = mediaClashInChunk(outputs, opened.file.chunk.data(), opened.file.chunk.size());
+    return clash;
 }
 
 }  // namespace
@@ -106,9 +179,10 @@ int runSoundCheckCommand() {
 
 int runGuiCommand(int argc, char** argv) {
     Arguments args(argc, argv, 1);
-    std::string dll = defaultPluginPath(), outPath, secondsText, seedText;
+    std::string dll = defaultPluginPath(), outPath, logPath, secondsText, seedText;
     args.take("plugin", &dll);
     args.take("out", &outPath);
+    args.take("log", &logPath);
     bool timed = args.take("seconds", &secondsText);
     bool seeded = args.take("seed", &seedText);
     double seconds = 0, seed = 0;
@@ -129,13 +203,16 @@ int runGuiCommand(int argc, char** argv) {
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     if (!registerFaderClass(GetModuleHandleA(nullptr))) return complain(1, "cannot register the fader class");
-    HWND streamWindow = createStreamSourceWindow(GetModuleHandleA(nullptr), true);
+    createStreamSourceWindow(GetModuleHandleA(nullptr), true);
 
     OpenedProject opened;
     std::string whyNot;
     if (!openProjectToPlay(projectPath.c_str(), false, &opened, &whyNot)) return complain(1, whyNot);
     if (!checkOutputPath(projectPath, &whyNot))
         return complain(1, whyNot + " (the project is saved when the window closes)");
+    if (!logPath.empty() && !checkOutputPath(logPath, &whyNot)) return complain(1, whyNot);
+    std::string clash = findOutputClash(projectPath, outPath, logPath, opened);
+    if (!clash.empty()) return complain(kExitUsage, "gui: " + clash + "; nothing was written");
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 
@@ -147,6 +224,7 @@ int runGuiCommand(int argc, char** argv) {
     if (timed) SetTimer(window, kCloseTimer, (UINT)(seconds * 1000), nullptr);
 
     PlayerSettings settings;
+    settings.audioWaitsForIdle = false;
     WaveOutSink device;
     WavFileSink file;
     PacedWavSink paced(&file, settings.sampleRate);
@@ -154,23 +232,30 @@ int runGuiCommand(int argc, char** argv) {
     if (!openSoundDevice(&device, settings.sampleRate)) {
         if (!checkOutputPath(outPath, &whyNot) || !file.open(outPath.c_str(), settings.sampleRate, &whyNot))
             return complain(1, whyNot);
-        std::printf("no sound device: writing the audio to %s at the pace of real time\n", shownPath(outPath).c_str());
-        std::fflush(stdout);
+        printText(stdout, "no sound device: writing the audio to " + shownPath(outPath) + " at the pace of real time\n");
         sink = &paced;
     }
-    Player player(plugin.effect(), sink, settings);
+    TextFileOut log;
+    if (!logPath.empty() && (!log.open(logPath, &whyNot) || !log.append(kPlayLogHeader))) {
+        log.close(&whyNot);
+        return complain(1, whyNot);
+    }
+    SilenceCounter counter(sink, settings.sampleRate);
+    Player player(plugin.effect(), &counter, settings);
     player.start();
     player.startAudioThread();
-    runWindow(&player);
-    player.stopAudioThread();
-    player.finish();
+    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate);
     device.close();
 
     int code = 0;
     if (!plugin.saveTo(projectPath.c_str(), &whyNot)) code = complain(1, whyNot);
     plugin.effect()->dispatcher(plugin.effect(), effEditClose, 0, 0, nullptr, 0.0f);
-    DestroyWindow(window);
-    if (streamWindow) DestroyWindow(streamWindow);
     if (sink == &paced && !file.close(&whyNot)) code = complain(1, whyNot);
+    else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
+    if (!log.close(&whyNot)) code = complain(1, whyNot);
+    code = reportPlay(plugin.effect(), player, &counter, settings.sampleRate, code);
+    // The host window and the stream-source window go with the process:
+    // under Wine without a window manager, hiding a window waits two
+    // seconds for an answer that never comes.
     return code;
 }

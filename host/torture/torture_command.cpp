@@ -66,7 +66,8 @@ void runSection(TortureRun* run, const char* name, void (*section)(TortureRun*))
 }
 
 void editorSection(TortureRun* run) {
-    check(run, tortureEditor(run), "the editor needs a display: no host window could be made");
+    if (!tortureEditor(run))
+        std::printf("torture: editor: skipped: no display to open the editor on (under Wine, an X server and DISPLAY set)\n");
 }
 
 }  // namespace
@@ -85,6 +86,10 @@ int runTortureCommand(Arguments& args) {
     run.rng.seed(run.seed);
     if (!contractChecksOn()) return complain(2, "torture needs the contract checks; leave out --no-contract-checks");
 
+    // The plug-in seeds its rotation from the tick count when an instance is
+    // made: fixed (openInstance gives each one its own from the seed), each
+    // instance plays the same order at every run.
+    fixPluginTickCount(run.seed);
     std::string whyNot;
     if (!run.library.load(dll.c_str(), &whyNot)) return complain(1, whyNot);
     if (!makeMedia(&run, &whyNot)) return complain(1, "cannot write the media: " + whyNot);

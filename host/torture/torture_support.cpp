@@ -6,6 +6,7 @@
 
 #include "host/contract_checks.h"
 #include "host/host_services.h"
+#include "host/plugin_loader.h"
 #include "host/project.h"
 #include "host/torture/torture.h"
 #include "host/tracked_source.h"
@@ -44,6 +45,9 @@ int32_t randomInt(TortureRun* run, int32_t low, int32_t high) {
 double randomUnit(TortureRun* run) { return std::uniform_real_distribution<double>(0.0, 1.0)(run->rng); }
 
 AEffect* openInstance(TortureRun* run) {
+    // Each instance seeds its rotation from the tick count it reads when it
+    // is made: one of its own, from the run's seed.
+    fixPluginTickCount(uint32_t(run->rng()));
     std::string whyNot;
     AEffect* effect = run->library.createInstance(standinHostCallback, &whyNot);
     if (!check(run, effect != nullptr, "main refused: %s", whyNot.c_str())) return nullptr;

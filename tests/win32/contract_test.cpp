@@ -117,6 +117,24 @@ TEST_F(Contract, ReportsUseAfterDestroyAndDestroyInTheWrongPlace) {
     EXPECT_EQ(liveTrackedSourceCount(), 0);
 }
 
+// A day of short items destroys tens of thousands of sources: only the last
+// ones are kept, and those still catch a late call.
+TEST_F(Contract, KeepsOnlyTheLastDestroyedSources) {
+    MediaSource* last = nullptr;
+    for (size_t i = 0; i < 3 * kKeptTrackedTombstones; ++i) {
+        last = open();
+        ASSERT_NE(last, nullptr);
+        last->destroy();
+        ASSERT_LE(keptTrackedTombstoneCount(), int32_t(kKeptTrackedTombstones));
+    }
+    EXPECT_EQ(keptTrackedTombstoneCount(), int32_t(kKeptTrackedTombstones));
+    EXPECT_EQ(liveTrackedSourceCount(), 0);
+    last->lengthSeconds();
+    std::vector<std::string> reports = takeSourceMisuse();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "lengthSeconds after destroy");
+}
+
 TEST_F(Contract, ReportsReadsOutsideARenderAndSourcesLeftAtTheLastClose) {
     MediaSource* source = open();
     SourceBlock request;

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The gui command on a virtual display: it plays, and without a sound device
 # it says once that it writes the paced WAV file, with nothing from the sound
-# layer below. Usage: gui_messages.sh SESSION-DIR HOST-EXE DLL WORK-DIR
+# layer below; a project with no items ends with the summary and exit code 4,
+# as render does; clashing outputs are refused.
+# Usage: gui_messages.sh SESSION-DIR HOST-EXE DLL WORK-DIR
 set -u
 session="$1" host="$2" dll="$3" work="$4"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -13,7 +15,9 @@ output="$(run gui p.shpj --seconds 2 --out paced.wav)"
 code=$?
 echo "$output"
 fail() { echo "gui_messages: $1" >&2; exit 1; }
-[ "$code" -eq 0 ] || fail "gui ended with exit code $code"
+[ "$code" -eq 4 ] || fail "gui ended with exit code $code, not 4 for nothing but silence"
+echo "$output" | grep -q "^summary: 0 item(s) played" || fail "no summary"
+echo "$output" | grep -q "the whole output is silence: the project has no items" || fail "no reason for the silence"
 if echo "$output" | grep -q "ALSA lib\|snd_"; then fail "the sound layer's messages came through"; fi
 said="$(echo "$output" | grep -c "no sound device: writing the audio to paced.wav at the pace of real time")"
 if [ "$said" -eq 1 ]; then
@@ -21,4 +25,14 @@ if [ "$said" -eq 1 ]; then
 elif [ "$said" -ne 0 ]; then
   fail "the missing sound device was reported $said times"
 fi
+# An output that is another output or the project is refused before anything is written.
+cp p.shpj before.shpj
+for clash in "--log p.shpj" "--out same.wav --log same.wav"; do
+    said="$(run gui p.shpj --seconds 1 $clash)"
+    code=$?
+    [ "$code" -eq 2 ] || fail "gui $clash ended with exit code $code, not 2"
+    echo "$said" | grep -q "are the same file; nothing was written" || fail "gui $clash: $said"
+    cmp -s p.shpj before.shpj || fail "gui $clash changed the project"
+    [ ! -e same.wav ] || fail "gui $clash wrote same.wav"
+done
 echo "gui_messages: fine"

@@ -1,0 +1,21 @@
+// How a play ends, the same for render and gui: the summary line (items
+// played, files that could not be opened, silence in runs of 10 ms or more,
+// inside the media and between items), and the reason given for exit code 4
+// when the whole output was silence.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/silence_count.h"
+#include "host/tracked_source.h"
+
+// "summary: ..." on standard output, and the host's notes when verbose.
+// The counter's last run is ended (SilenceCounter::endRun) before.
+void printPlaySummary(const std::vector<PlayedItem>& items, const SilenceCounter& counter, double sampleRate);
+
+// Empty unless all `frames` of the output were silent; then why, from what
+// the project holds ("the whole output is silence: Play is off ...").
+std::string wholeSilenceReason(AEffect* effect, int64_t frames, const SilenceCounter& counter, size_t queuedItems,
+                               size_t itemsPlayed);
