@@ -12,14 +12,6 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-ChildResult host(std::vector<std::string> args) {
-    args.push_back("--plugin");
-    args.push_back(pluginDllPath());
-    return runChild(hostExePath(), args);
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t at = 0;

@@ -186,3 +186,17 @@ void stopWatchingSources() {
     setContractBreachHandler(nullptr);
     if (openInstanceCount() == 0) releaseSourceTombstones();
 }
+
+ChildResult host(std::vector<std::string> args) {
+    args.push_back("--plugin");
+    args.push_back(pluginDllPath());
+    return runChild(hostExePath(), args);
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}

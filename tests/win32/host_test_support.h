@@ -64,6 +64,12 @@ struct ChildResult {
 // Runs a program with these arguments (each quoted) and waits for it.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args);
 
+// The stand-in host with the plug-in under test.
+ChildResult host(std::vector<std::string> args);
+
+bool contains(const std::string& text, const std::string& part);
+int occurrences(const std::string& text, const std::string& part);
+
 // Every breach of the source contract reported since the last call, emptied.
 std::vector<std::string> takeSourceMisuse();
 // Records breaches instead of ending the run; stopWatchingSources ends

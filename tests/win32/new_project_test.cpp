@@ -18,20 +18,6 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-ChildResult host(std::vector<std::string> args) {
-    args.push_back("--plugin");
-    args.push_back(pluginDllPath());
-    return runChild(hostExePath(), args);
-}
-
 bool writeBytes(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool writeBytes(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -171,12 +169,6 @@ TEST(ProjectFiles, PartialProjectsAreSavedBesideTheOriginal) {
         {".shpj", ".shpj.partial.shpj"},
     };
     for (const Case& c : cases) EXPECT_EQ(partialProjectPath(c.path), c.partial);
-}
-
-ChildResult host(std::vector<std::string> args) {
-    args.push_back("--plugin");
-    args.push_back(pluginDllPath());
-    return runChild(hostExePath(), args);
 }
 
 // Six items, the third's length damaged or bytes after the chunk: render

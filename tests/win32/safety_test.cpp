@@ -15,15 +15,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-ChildResult host(std::vector<std::string> args) {
-    args.push_back("--plugin");
-    args.push_back(pluginDllPath());
-    return runChild(hostExePath(), args);
-}
 
 std::string upper(std::string text) {
     CharUpperBuffA(&text[0], DWORD(text.size()));
