@@ -9,21 +9,11 @@
 set -euo pipefail
 top="$1" build="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-host="$build/standin-host.exe"
-export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
-work="$(mktemp -d)"
-stream_pid=""
-cleanup() {
-  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
-  "$top/scripts/icecast-local.sh" stop "$work/ice" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/stream_env.sh"
 fail() { echo "stream_faults: $*" >&2; exit 1; }
-host_run() { "$top/scripts/wine-run.sh" "$host" "$@"; }
 project="$work/tones.shpj"
 python3 "$here/stream_check.py" media "$work/media"
-host_run new-project "$project" --normal "$work/media/normal" --id "$work/media/ids" >/dev/null
+run_host new-project "$project" --normal "$work/media/normal" --id "$work/media/ids" >/dev/null
 before="$(sha256sum <"$project")"
 port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
 url="http://127.0.0.1:$port/faults.mp3"
@@ -33,7 +23,7 @@ closed="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0
 echo not-this-one-9f3k >"$work/wrong.pw"
 while IFS='|' read -r server password says; do
   status=0
-  host_run stream "$project" --server "$server" --password-file "$password" --seconds 5 >"$work/out" 2>"$work/err" ||
+  run_host stream "$project" --server "$server" --password-file "$password" --seconds 5 >"$work/out" 2>"$work/err" ||
     status=$?
   [ "$status" -eq 1 ] || fail "$server: exit code $status, wanted 1"
   grep -q -- "$says" "$work/err" || fail "$server: the message does not say '$says': $(cat "$work/err")"

@@ -9,18 +9,8 @@
 set -euo pipefail
 top="$1" build="$2" format="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-host="$build/standin-host.exe"
-export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
-work="$(mktemp -d)"
-stream_pid=""
-cleanup() {
-  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
-  "$top/scripts/icecast-local.sh" stop "$work/ice" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/stream_env.sh"
 win() { echo "Z:${1//\//\\}"; }
-run_host() { "$top/scripts/wine-run.sh" "$host" "$@"; }
 
 port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
 mount="/test.$format"

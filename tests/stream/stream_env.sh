@@ -1,0 +1,14 @@
+# Sourced by the stream tests after `top` and `build` are set: the host, the
+# headless Wine prefix, a work folder, and the cleanup that stops the stream
+# and the private server by their process ids and removes the folder.
+host="$build/standin-host.exe"
+export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
+work="$(mktemp -d)"
+stream_pid=""
+cleanup() {
+  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
+  "$top/scripts/icecast-local.sh" stop "$work/ice" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+run_host() { "$top/scripts/wine-run.sh" "$host" "$@"; }
