@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds every configuration and runs all tests: native (ASan + UBSan),
 # ThreadSanitizer, libFuzzer targets, the real-time sanitizer gate, the lock
-# hold report, the 32-bit Windows build under Wine, the torture rounds and
-# short benchmark runs. Every step runs, whatever the one before did; the
+# hold reports (native, and the real DLL under Wine), the 32-bit Windows build
+# under Wine, the torture rounds and short benchmark runs. Every step runs, whatever the one before did; the
 # last line counts them ("N passed, M failed") and the exit code is non-zero
 # when any failed.
 set -uo pipefail
@@ -25,6 +25,7 @@ step_lockhold() {
     build/lockhold/tests/lockhold/lock_hold_report
 }
 step_win32() { preset win32; }
+step_lockwait() { scripts/lockhold-wine.sh build/win32; }
 step_torture() { scripts/torture.sh --quick; }
 step_bench() { scripts/bench.sh --quick; }
 
@@ -37,6 +38,7 @@ steps=(
   "rtsan: the render under the real-time sanitizer"
   "lockhold: how long the UI thread holds the locks (a report)"
   "win32: the 32-bit build under Wine"
+  "lockwait: how long the audio thread of the 32-bit DLL waits under Wine (a report)"
   "torture: ten seeds, quick rounds"
   "bench: a few cases, 32-bit under Wine and native"
 )
