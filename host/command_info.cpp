@@ -45,9 +45,9 @@ int runInfoCommand(Arguments& args) {
     std::printf("uniqueID      '%s' (0x%08x)\n", fourCharText(e->uniqueID).c_str(), (unsigned)e->uniqueID);
     std::printf("version       %d\n", (int)e->version);
     std::printf("initialDelay  %d\n", (int)e->initialDelay);
-    std::printf("effect name   %s\n", effectText(e, effGetEffectName).c_str());
-    std::printf("vendor        %s\n", effectText(e, effGetVendorString).c_str());
-    std::printf("product       %s\n", effectText(e, effGetProductString).c_str());
+    printTextf(stdout, "effect name   %s\n", effectText(e, effGetEffectName).c_str());
+    printTextf(stdout, "vendor        %s\n", effectText(e, effGetVendorString).c_str());
+    printTextf(stdout, "product       %s\n", effectText(e, effGetProductString).c_str());
     std::printf("category      %d\n", (int)dispatch(e, effGetPlugCategory));
     for (const char* text : kCanDoTexts) {
         VstIntPtr answer = dispatch(e, effCanDo, 0, 0, const_cast<char*>(text));
@@ -58,11 +58,11 @@ int runInfoCommand(Arguments& args) {
     std::string displays;
     for (int32_t i = 0; i < e->numParams; ++i) {
         std::string display = effectText(e, effGetParamDisplay, i);
-        std::printf("              %-5d %-9s %-6s %-8s %g\n", (int)i, effectText(e, effGetParamName, i).c_str(),
+        printTextf(stdout, "              %-5d %-9s %-6s %-8s %g\n", (int)i, effectText(e, effGetParamName, i).c_str(),
                     effectText(e, effGetParamLabel, i).c_str(), display.c_str(), (double)e->getParameter(e, i));
         displays += (i ? ", " : "") + display;
     }
-    std::printf("display texts: %s\n", displays.c_str());
+    printTextf(stdout, "display texts: %s\n", displays.c_str());
     int32_t count = 0;
     const DecoderFormat* formats = decoderFormats(&count);
     std::printf("media formats the host decodes for the plug-in (by content; extensions for the editor):\n");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/console_text.h"
 #include "host/media/wav_source.h"
 #include "host/tracked_source.h"
 
@@ -58,7 +59,7 @@ void reportContractBreach(const char* what) {
         handler(what);
         return;
     }
-    std::fprintf(stderr, "standin-host: the plug-in broke the host contract: %s\n", what);
+    printTextf(stderr, "standin-host: the plug-in broke the host contract: %s\n", what);
     std::fflush(stderr);
     std::fflush(stdout);
     std::_Exit(kContractBreachExitCode);  // from any thread, without running the plug-in's static destructors

@@ -15,6 +15,7 @@
 #include "host/play_report.h"
 #include "host/player.h"
 #include "host/stop_request.h"
+#include "host/utf8_text.h"
 #include "host/stream/paced_sink.h"
 #include "host/stream/stream_sender.h"
 #include "host/stream/title_watch.h"
@@ -136,8 +137,8 @@ struct StreamMonitor {
     void printNotes() {
         for (const SenderNote& n : sender->takeNotes()) {
             if (n.kind == SenderNote::Title)
-                std::printf("%s\ttitle\t%s%s\n", formatClock(n.frame / kRate).c_str(), n.text.c_str(),
-                            sender->away() ? "\t(the server is away)" : "");
+                printUtf8(stdout, formatClock(n.frame / kRate) + "\ttitle\t" + n.text +
+                                      (sender->away() ? "\t(the server is away)" : "") + "\n");
             else if (n.kind == SenderNote::Away)
                 complain(0, n.text + "; the rotation plays on and the stream tries again");
             else if (n.kind == SenderNote::Back)
