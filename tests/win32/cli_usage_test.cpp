@@ -17,13 +17,6 @@
 
 namespace {
 
-bool writeText(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 PluginState savedState(const std::string& project) {
     ProjectFile saved;
     PluginState state;
@@ -133,7 +126,7 @@ TEST(Usage, OutputFilesAreCheckedBeforeTheRender) {
     std::string gone = folder + "\\no-such-folder";
     ASSERT_TRUE(writeTaggedItem(a, 1, 44100, 44100));
     ASSERT_EQ(host({"new-project", project, "--normal", a}).exitCode, 0);
-    ASSERT_TRUE(writeText(out, "an earlier render"));
+    ASSERT_TRUE(writeBytes(out, "an earlier render"));
     std::string projectBefore = fileText(project);
     struct Case {
         std::vector<std::string> extra;
@@ -170,9 +163,9 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
         ASSERT_TRUE(CreateDirectoryA((folder + sub).c_str(), nullptr));
     for (const char* name : {"\\c.wav", "\\A.WAV", "\\b-sub\\inner.wav", "\\.hidden\\secret.wav", "\\.dot.wav"})
         ASSERT_TRUE(writeTaggedItem(media + name, 1, 100, 44100)) << name;
-    ASSERT_TRUE(writeText(media + "\\notes.txt", "not media"));
-    ASSERT_TRUE(writeText(media + "\\noextension", "not media"));
-    ASSERT_TRUE(writeText(folder + "\\lists\\show.m3u8",
+    ASSERT_TRUE(writeBytes(media + "\\notes.txt", "not media"));
+    ASSERT_TRUE(writeBytes(media + "\\noextension", "not media"));
+    ASSERT_TRUE(writeBytes(folder + "\\lists\\show.m3u8",
                           "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:1,first\r\n..\\media\\c.wav\r\n\r\n"
                           "#SEMBROLINAT_CAT=1\r\n" + media + "\\A.WAV\r\n#sembrolinat_cat=7\r\nskipped.wav\r\n"
                           "  #SEMBROLINAT_CAT=0\n..\\media\\b-sub\n"));
@@ -196,7 +189,7 @@ TEST(Usage, NewProjectExpandsFoldersAndPlaylists) {
 TEST(Usage, NewProjectRefusesAProjectWithoutItems) {
     std::string folder = freshFolder("usage-empty");
     ASSERT_TRUE(CreateDirectoryA((folder + "\\nothing").c_str(), nullptr));
-    ASSERT_TRUE(writeText(folder + "\\comments.m3u", "#EXTM3U\r\n# only comments\r\n"));
+    ASSERT_TRUE(writeBytes(folder + "\\comments.m3u", "#EXTM3U\r\n# only comments\r\n"));
     std::string project = folder + "\\p.shpj";
     for (const std::vector<std::string>& items :
          {std::vector<std::string>{}, {"--normal", folder + "\\nothing"}, {"--id", folder + "\\comments.m3u"}}) {
@@ -245,7 +238,7 @@ TEST(Usage, FilesWithoutFramesAreReportedOnceAndDisguisedOnesPlay) {
     ASSERT_TRUE(writeTaggedItem(a, 1, 22050, 44100));
     ASSERT_TRUE(writeTaggedItem(none, 2, 0, 44100));
     ASSERT_TRUE(writeTaggedItem(disguised, 3, 22050, 44100));
-    ASSERT_TRUE(writeText(empty, ""));
+    ASSERT_TRUE(writeBytes(empty, ""));
     ChildResult made = host({"new-project", project, "--normal", none, empty, disguised, a, "--param", "random=0"});
     ASSERT_EQ(made.exitCode, 0) << made.output;
     EXPECT_TRUE(contains(made.output, none + " will not play: no audio frames")) << made.output;

@@ -67,6 +67,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 // The stand-in host with the plug-in under test.
 ChildResult host(std::vector<std::string> args);
 
+// Creates or replaces the file with exactly these bytes.
+bool writeBytes(const std::string& path, const std::string& bytes);
+
 bool contains(const std::string& text, const std::string& part);
 int occurrences(const std::string& text, const std::string& part);
 
