@@ -61,16 +61,7 @@ Rendered renderAlbum(AEffect* effect, const char* extension, int32_t block, bool
     settings.sampleRate = 44100;
     settings.blockFrames = block;
     settings.totalFrames = total;
-    Player player(effect, &sink, settings);
-    player.start();
-    if (audioThread) {
-        player.startAudioThread();
-        while (player.serviceIdle(1000)) {
-        }
-    } else {
-        player.runDeterministic();
-    }
-    player.finish();
+    playInto(effect, &sink, settings, audioThread);
     return Rendered{sink.left, sink.right};
 }
 

@@ -207,3 +207,17 @@ bool writeBytes(const std::string& path, const std::string& bytes) {
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+
+std::vector<PlayedItem> playInto(AEffect* effect, MemorySink* sink, const PlayerSettings& settings, bool audioThread) {
+    Player player(effect, sink, settings);
+    player.start();
+    if (audioThread) {
+        player.startAudioThread();
+        while (player.serviceIdle(1000)) {
+        }
+    } else {
+        player.runDeterministic();
+    }
+    player.finish();
+    return player.playedItems();
+}

@@ -57,6 +57,10 @@ public:
     std::vector<float> left, right;
 };
 
+// Plays the effect into the sink as `render` does: on an audio thread of
+// its own with idle on this one, or deterministically. The items heard.
+std::vector<PlayedItem> playInto(AEffect* effect, MemorySink* sink, const PlayerSettings& settings, bool audioThread);
+
 struct ChildResult {
     int exitCode = -1;
     std::string output;  // stdout and stderr together

@@ -45,20 +45,10 @@ TEST_P(Render, TwoItemsFollowEachOtherWithoutAGap) {
     settings.sampleRate = c.rate;
     settings.blockFrames = c.block;
     settings.totalFrames = framesA + framesB + framesA / 2;  // and into the rotation's next turn, item a again
-    Player player(plugin.effect(), &sink, settings);
-    player.start();
-    if (c.audioThread) {
-        player.startAudioThread();
-        while (player.serviceIdle(1000)) {
-        }
-    } else {
-        player.runDeterministic();
-    }
-    player.finish();
+    std::vector<PlayedItem> items = playInto(plugin.effect(), &sink, settings, c.audioThread);
 
     ASSERT_EQ(int64_t(sink.left.size()), settings.totalFrames);
     EXPECT_EQ(firstMismatch(sink.left, sink.right, {{1, framesA}, {2, framesB}, {1, framesA / 2}}), "");
-    std::vector<PlayedItem> items = player.playedItems();
     ASSERT_EQ(items.size(), 3u);
     const int64_t starts[3] = {0, framesA, framesA + framesB};
     const std::string paths[3] = {a, b, a};
@@ -111,19 +101,9 @@ TEST_P(GaplessJustOverABlock, EveryItemIsHeardWholeWithNothingBetween) {
     settings.sampleRate = rate;
     settings.blockFrames = c.block;
     settings.totalFrames = 4 * (lengths[0] + lengths[1] + lengths[2]);  // a dozen items
-    Player player(plugin.effect(), &sink, settings);
-    player.start();
-    if (c.audioThread) {
-        player.startAudioThread();
-        while (player.serviceIdle(1000)) {
-        }
-    } else {
-        player.runDeterministic();
-    }
-    player.finish();
+    std::vector<PlayedItem> items = playInto(plugin.effect(), &sink, settings, c.audioThread);
 
     ASSERT_EQ(int64_t(sink.left.size()), settings.totalFrames);
-    std::vector<PlayedItem> items = player.playedItems();
     ASSERT_GE(items.size(), 10u);
     std::vector<PlannedItem> plan;
     for (size_t i = 0; i < items.size(); ++i) {
