@@ -17,14 +17,6 @@
 
 namespace {
 
-PluginState savedState(const std::string& project) {
-    ProjectFile saved;
-    PluginState state;
-    EXPECT_TRUE(loadProject(project.c_str(), &saved, nullptr)) << project;
-    EXPECT_TRUE(decodeStateChunk(saved.chunk, &state, nullptr));
-    return state;
-}
-
 TEST(Usage, HelpVersionAndUnknownWords) {
     struct Case {
         std::vector<std::string> args;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "host/contract_checks.h"
 #include "host/host_services.h"
 #include "host/media/wav_source.h"
@@ -220,4 +222,12 @@ std::vector<PlayedItem> playInto(AEffect* effect, MemorySink* sink, const Player
     }
     player.finish();
     return player.playedItems();
+}
+
+PluginState savedState(const std::string& project) {
+    ProjectFile saved;
+    PluginState state;
+    EXPECT_TRUE(loadProject(project.c_str(), &saved, nullptr)) << project;
+    EXPECT_TRUE(decodeStateChunk(saved.chunk, &state, nullptr));
+    return state;
 }

@@ -71,6 +71,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 // The stand-in host with the plug-in under test.
 ChildResult host(std::vector<std::string> args);
 
+// The plug-in state a saved project holds (a failure to read it fails the test).
+PluginState savedState(const std::string& project);
+
 // Creates or replaces the file with exactly these bytes.
 bool writeBytes(const std::string& path, const std::string& bytes);
 

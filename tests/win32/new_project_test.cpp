@@ -39,14 +39,6 @@ std::string utf16Le(const std::wstring& text) {
     return bytes;
 }
 
-PluginState savedState(const std::string& project) {
-    ProjectFile saved;
-    PluginState state;
-    EXPECT_TRUE(loadProject(project.c_str(), &saved, nullptr)) << project;
-    EXPECT_TRUE(decodeStateChunk(saved.chunk, &state, nullptr));
-    return state;
-}
-
 // What the editor's "Add playlist..." puts in the queues.
 void readByThePlugin(const std::string& playlist, Paths queues[2]) {
     PluginInstance* inst = static_cast<PluginInstance*>(std::malloc(sizeof(PluginInstance)));
