@@ -14,22 +14,19 @@ mkdir -p "$media"
 for tool in sox lame flac; do
   command -v "$tool" >/dev/null || { echo "measure-long-media: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
-if [ ! -s "$media/three-hours.mp3" ]; then
-  echo "== making a 3-hour MP3"
+# Ten minutes of tones encoded once and repeated: a 3-hour MP3 in seconds.
+three_hour_mp3() {  # name, what to say, lame's options...
+  local name="$1" what="$2"; shift 2
+  [ -s "$media/$name.mp3" ] && return 0
+  echo "== making $what"
   sox -r 44100 -n -r 44100 -c 2 -b 16 -t wav - synth 600 sine 440 sine 660 gain -6 |
-    lame --quiet -b 128 -t - "$media/ten-minutes.mp3"
-  for _ in $(seq 18); do cat "$media/ten-minutes.mp3"; done >"$media/three-hours.mp3.part"
-  mv "$media/three-hours.mp3.part" "$media/three-hours.mp3"
-  rm -f "$media/ten-minutes.mp3"
-fi
-if [ ! -s "$media/three-hours-vbr.mp3" ]; then
-  echo "== making a 3-hour VBR MP3 without a frame-count header (opening it scans it)"
-  sox -r 44100 -n -r 44100 -c 2 -b 16 -t wav - synth 600 sine 440 sine 660 gain -6 |
-    lame --quiet -V 2 -t - "$media/ten-minutes-vbr.mp3"
-  for _ in $(seq 18); do cat "$media/ten-minutes-vbr.mp3"; done >"$media/three-hours-vbr.mp3.part"
-  mv "$media/three-hours-vbr.mp3.part" "$media/three-hours-vbr.mp3"
-  rm -f "$media/ten-minutes-vbr.mp3"
-fi
+    lame --quiet "$@" -t - "$media/$name.ten-minutes.mp3"
+  for _ in $(seq 18); do cat "$media/$name.ten-minutes.mp3"; done >"$media/$name.mp3.part"
+  mv "$media/$name.mp3.part" "$media/$name.mp3"
+  rm -f "$media/$name.ten-minutes.mp3"
+}
+three_hour_mp3 three-hours "a 3-hour MP3" -b 128
+three_hour_mp3 three-hours-vbr "a 3-hour VBR MP3 without a frame-count header (opening it scans it)" -V 2
 if [ ! -s "$media/three-hours.flac" ]; then
   echo "== making a 3-hour FLAC"
   sox -r 44100 -n -r 44100 -c 2 -b 16 -t wav - synth 10800 sine 440 sine 660 gain -6 |
