@@ -8,19 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include "host/utf8_text.h"
+
 namespace {
 
 std::mutex printing;
 bool progressShown = false;  // guarded by printing
-
-std::wstring ansiToWide(const std::string& ansi) {
-    if (ansi.empty()) return std::wstring();
-    int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
-    if (wide <= 0) return std::wstring();
-    std::wstring text(size_t(wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), &text[0], wide);
-    return text;
-}
 
 // The console's handle behind stdout or stderr, or null when it is a pipe,
 // a file or the NUL device.
@@ -31,41 +24,38 @@ HANDLE consoleOf(FILE* stream) {
 }
 
 // Caller holds `printing`.
-void writeNow(FILE* stream, const std::string& ansi) {
+void writeNow(FILE* stream, const std::wstring& text) {
     std::fflush(stream);  // what went out through the C library comes first
     if (HANDLE console = consoleOf(stream)) {
-        std::wstring wide = ansiToWide(ansi);
         DWORD written = 0;
-        if (!wide.empty()) WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
+        if (!text.empty()) WriteConsoleW(console, text.data(), DWORD(text.size()), &written, nullptr);
         return;
     }
-    std::string utf8 = ansiToUtf8(ansi);
+    std::string utf8 = utf8FromWide(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
     std::fflush(stream);
 }
 
 void clearLocked() {
     if (!progressShown) return;
-    writeNow(stderr, "\r" + std::string(79, ' ') + "\r");
+    writeNow(stderr, L"\r" + std::wstring(79, L' ') + L"\r");
     progressShown = false;
 }
 
 }  // namespace
 
-std::string ansiToUtf8(const std::string& ansi) {
-    std::wstring wide = ansiToWide(ansi);
-    if (wide.empty()) return ansi;
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return ansi;
-    std::string out(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &out[0], bytes, nullptr, nullptr);
-    return out;
-}
+std::string ansiToUtf8(const std::string& ansi) { return utf8FromWide(wideFromAnsi(ansi)); }
 
 void printText(FILE* stream, const std::string& ansi) {
     std::lock_guard<std::mutex> hold(printing);
     clearLocked();
-    writeNow(stream, ansi);
+    writeNow(stream, wideFromAnsi(ansi));
+}
+
+void printUtf8(FILE* stream, const std::string& utf8) {
+    std::lock_guard<std::mutex> hold(printing);
+    clearLocked();
+    writeNow(stream, wideFromUtf8(utf8));
 }
 
 void printTextf(FILE* stream, const char* format, ...) {
@@ -85,7 +75,7 @@ void drawProgressLine(const std::string& text) {
     std::lock_guard<std::mutex> hold(printing);
     std::string line = "\r" + text;
     if (text.size() < 79) line += std::string(79 - text.size(), ' ');
-    writeNow(stderr, line);
+    writeNow(stderr, wideFromAnsi(line));
     progressShown = true;
 }
 

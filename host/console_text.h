@@ -14,6 +14,8 @@ std::string ansiToUtf8(const std::string& ansi);
 // the progress line. Thread-safe: lines from two threads do not interleave.
 void printText(FILE* stream, const std::string& ansi);
 void printTextf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for text that is UTF-8 already (names the code page cannot hold).
+void printUtf8(FILE* stream, const std::string& utf8);
 
 // The render's progress bar, drawn in place on stderr ("\r" + text), and
 // its removal; printText clears it before anything else goes out.

@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "host/console_text.h"
 #include "host/file_messages.h"
 #include "host/folder_scan.h"
 #include "host/host_services.h"
@@ -80,7 +81,7 @@ int addFolder(Gathering* g, const std::string& folder, int queue, SearchedFolder
         bool wanted = entry.folder || isMediaName(entry.utf8Name);
         if (!wanted) continue;
         if (!entry.namable) {
-            warnUnnamed(g, utf8FromAnsi(folder) + "\\" + entry.utf8Name);
+            warnUnnamed(g, ansiToUtf8(folder) + "\\" + entry.utf8Name);
             continue;
         }
         std::string path = folder + "\\" + entry.name;
@@ -137,7 +138,7 @@ void takePlaylistEntry(void* ctx, int32_t category, const char* entry, bool foun
 void leaveOutUnnamed(void* ctx, int32_t, const char* utf8) {
     PlaylistRead* read = static_cast<PlaylistRead*>(ctx);
     ++read->taken;
-    read->g->list->unnamed.push_back("playlist " + utf8FromAnsi(shownPath(*read->path)) + ": " + shownPath(utf8) + " " +
+    read->g->list->unnamed.push_back("playlist " + ansiToUtf8(shownPath(*read->path)) + ": " + shownPath(utf8) + " " +
                                      codePageLimitReason());
 }
 

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <io.h>
-
 std::wstring wideFromAnsi(const std::string& ansi) {
     int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), nullptr, 0);
     std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
@@ -31,24 +29,14 @@ std::string utf8FromWide(const std::wstring& wide) {
     return utf8;
 }
 
-std::string utf8FromAnsi(const std::string& ansi) { return utf8FromWide(wideFromAnsi(ansi)); }
+std::wstring wideFromUtf8(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], n);
+    return wide;
+}
 
 std::string codePageLimitReason() {
     return "cannot be named in the code page " + std::to_string(GetACP()) + " that the plug-in uses: rename it";
 }
 
-void printUtf8(FILE* stream, const std::string& utf8) {
-    std::fflush(stream);
-    HANDLE handle = HANDLE(_get_osfhandle(_fileno(stream)));
-    DWORD mode;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-        std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], n);
-        DWORD written;
-        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
-        return;
-    }
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
-}

@@ -1,7 +1,6 @@
 // Names the ANSI code page cannot hold: the host reads folders in UTF-16 to
 // see them, and names them in UTF-8, which holds every name.
 #pragma once
-#include <cstdio>
 #include <string>
 
 std::wstring wideFromAnsi(const std::string& ansi);
@@ -11,10 +10,8 @@ std::wstring wideFromAnsi(const std::string& ansi);
 bool ansiFromWide(const std::wstring& wide, std::string* ansi);
 
 std::string utf8FromWide(const std::wstring& wide);
-std::string utf8FromAnsi(const std::string& ansi);
+std::wstring wideFromUtf8(const std::string& utf8);
 
 // "cannot be named in the code page 1252 that the plug-in uses: rename it"
 std::string codePageLimitReason();
 
-// A UTF-8 line out: to a console as UTF-16, elsewhere as its bytes.
-void printUtf8(FILE* stream, const std::string& utf8);
