@@ -21,8 +21,8 @@ if(WIN32)
   set(SEMBRO_MINGW_LIBS "${CMAKE_SOURCE_DIR}/build/mingw-libs" CACHE PATH
       "Prefix of the 32-bit libraries that scripts/mingw-libs.sh builds")
   # Built here, once: a prefix that has them all returns at once.
-  execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/mingw-libs.sh"
-                  ENV "SEMBRO_LIBS=${SEMBRO_MINGW_LIBS}" RESULT_VARIABLE _sembro_libs_rc OUTPUT_QUIET)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SEMBRO_LIBS=${SEMBRO_MINGW_LIBS}"
+                          bash "${CMAKE_SOURCE_DIR}/scripts/mingw-libs.sh" RESULT_VARIABLE _sembro_libs_rc OUTPUT_QUIET)
   if(NOT _sembro_libs_rc EQUAL 0)
     message(FATAL_ERROR "The 32-bit media libraries could not be built into ${SEMBRO_MINGW_LIBS} "
                         "(scripts/mingw-libs.sh failed, its message is above; scripts/setup.sh installs what it needs)")
