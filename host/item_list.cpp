@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "host/file_messages.h"
 #include "host/folder_scan.h"
 #include "host/host_services.h"
+#include "host/media/pls_text.h"
 #include "host/media/wav_source.h"
 #include "host/utf8_text.h"
 #include "playlist/m3u.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kMaxNesting = 8;                // playlists naming playlists
 constexpr size_t kRememberedPaths = 1 << 16;  // attribute answers kept, to bound memory
+constexpr size_t kMaxPlsBytes = size_t(64) << 20;  // a station's whole library is a few MB of entries
 
 // One word's gathering: what a playlist's entries are is asked once per
 // path, since a station's playlist names the same files many times.
@@ -106,6 +109,17 @@ bool addWholeFolder(Gathering* g, std::string folder, int queue) {
     return true;
 }
 
+enum class PlaylistKind { m3u, pls };
+
+PlaylistKind playlistKind(const std::string& path) { return isPlsName(path) ? PlaylistKind::pls : PlaylistKind::m3u; }
+
+bool isReadPlaylistName(const std::string& path) { return isPlaylistName(path.c_str()) || isPlsName(path); }
+
+std::string unreadPlaylistText(const std::string& path, const std::string& ending) {
+    return shownPath(path) + " is a " + ending + " playlist, which new-project does not read (it reads .m3u, .m3u8 "
+           "and .pls playlists)";
+}
+
 bool addPlaylist(Gathering* g, const std::string& path, int queue, int nesting);
 
 struct PlaylistRead {
@@ -128,8 +142,11 @@ void takePlaylistEntry(void* ctx, int32_t category, const char* entry, bool foun
                                     "; left out (name its folders instead)");
     } else if (isFolderAttributes(attributes)) {
         read->failed = !addWholeFolder(g, path, category);
-    } else if (found && isPlaylistName(path.c_str())) {
+    } else if (found && isReadPlaylistName(path)) {
         read->failed = !addPlaylist(g, path, category, read->nesting + 1);
+    } else if (found && !unreadPlaylistEnding(path).empty()) {
+        g->list->warnings.push_back("playlist " + shownPath(*read->path) + " names " +
+                                    unreadPlaylistText(path, unreadPlaylistEnding(path)) + "; left out");
     } else {
         g->list->queues[category].push_back(path);  // found or not, as the plug-in takes it
     }
@@ -153,6 +170,48 @@ bool isPlaylistBeingRead(Gathering* g, const std::string& identity) {
     return false;
 }
 
+// The file's bytes, up to kMaxPlsBytes; false with the system's error code,
+// or with ERROR_FILE_TOO_LARGE past the bound.
+bool readSmallFile(const std::string& path, std::string* bytes, DWORD* code) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *code = GetLastError();
+        return false;
+    }
+    char block[65536];
+    size_t n;
+    while (bytes->size() <= kMaxPlsBytes && (n = std::fread(block, 1, sizeof block, f)) > 0) bytes->append(block, n);
+    bool failed = std::ferror(f) != 0;
+    *code = failed ? GetLastError() : bytes->size() > kMaxPlsBytes ? DWORD(ERROR_FILE_TOO_LARGE) : 0;
+    std::fclose(f);
+    return *code == 0;
+}
+
+// A PLS playlist's FileN entries through the M3U reader, which resolves
+// them as it resolves an .m3u playlist's lines.
+bool readPlsFile(const std::string& path, const PlaylistInput* probes, DWORD* code) {
+    std::string bytes;
+    if (!readSmallFile(path, &bytes, code)) return false;
+    std::string m3u = plsEntriesAsM3u(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string().swap(bytes);
+    MemoryLines memory = {m3u.data(), m3u.size()};
+    PlaylistInput input = *probes;
+    input.nextLine = nullptr;
+    input.readBytes = readMemoryBytes;
+    input.bytesCtx = &memory;
+    std::vector<char> folder(path.size() + 1);
+    playlistFolder(path.c_str(), folder.data(), folder.size());
+    readPlaylistEntries(&input, folder.data());
+    return true;
+}
+
+bool readPlaylistOfKind(const std::string& path, const PlaylistInput* probes, DWORD* code) {
+    if (playlistKind(path) == PlaylistKind::pls) return readPlsFile(path, probes, code);
+    bool opened = readPlaylistFile(path.c_str(), probes);
+    *code = GetLastError();
+    return opened;
+}
+
 bool addPlaylist(Gathering* g, const std::string& path, int queue, int nesting) {
     std::string identity = resolvedPath(path);
     bool known = !identity.empty();
@@ -169,8 +228,8 @@ bool addPlaylist(Gathering* g, const std::string& path, int queue, int nesting) 
     input.unnamedCtx = &read;
     input.firstCategory = queue;
     if (known) g->playlists.push_back(identity);
-    bool opened = readPlaylistFile(path.c_str(), &input);
-    DWORD code = GetLastError();
+    DWORD code = 0;
+    bool opened = readPlaylistOfKind(path, &input, &code);
     if (known) g->playlists.pop_back();
     if (!opened) return fail(g->whyNot, "cannot read playlist " + shownPath(path) + ": " + systemReason(code));
     if (read.failed) return false;
@@ -186,15 +245,18 @@ bool addItems(const std::string& word, int queue, ItemList* list, std::string* w
     std::string path = fullPath(word);
     bool wantsFolder = endsWithSeparator(word);
     DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD code = GetLastError();
+    std::string unread = unreadPlaylistEnding(path);
+    bool isFolder = isFolderAttributes(attributes);
+    if (!unread.empty() && !isFolder && !wantsFolder) return fail(whyNot, "cannot add " + unreadPlaylistText(path, unread));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD code = GetLastError();
-        if (isPlaylistName(path.c_str()) && !wantsFolder)
+        if (isReadPlaylistName(path) && !wantsFolder)
             return fail(whyNot, "cannot read playlist " + shownPath(path) + ": " + systemReason(code));
         return fail(whyNot, "cannot add " + shownPath(path) + ": " + (wantsFolder ? "no such folder" : systemReason(code)));
     }
-    if (isFolderAttributes(attributes)) return addWholeFolder(&g, path, queue);
+    if (isFolder) return addWholeFolder(&g, path, queue);
     if (wantsFolder) return fail(whyNot, "cannot add " + shownPath(path) + ": not a folder");
-    if (isPlaylistName(path.c_str())) return addPlaylist(&g, path, queue, 0);
+    if (isReadPlaylistName(path)) return addPlaylist(&g, path, queue, 0);
     list->queues[queue].push_back(path);
     return true;
 }
