@@ -11,6 +11,13 @@ const OptionHelp kSeedOption = {"seed", "N",
                                 "the tick count the plug-in reads when it is loaded (0 to 4294967295); it seeds the "
                                 "plug-in's random generator, so the same seed gives the same rotation"};
 
+const OptionHelp kTitlesOption = {
+    "titles", "plugin|tags",
+    "where each item's title comes from: plugin (the default), the title the plug-in sends, its file name without "
+    "the extension; or tags, \"Artist - Title\" from the file's tags (ID3v2 and ID3v1, Vorbis comments, Opus tags), "
+    "the title alone when there is no artist, the plug-in's title when the tags give no title. With tags the play "
+    "log has a fifth field, the title"};
+
 // Taken by every command, before the command sees its words.
 const std::vector<OptionHelp> kHostOptions = {
     {"without", "NAME",
@@ -56,6 +63,7 @@ const CommandHelp kCommands[] = {
                             "thread calls idle, as in a workstation"},
       kSeedOption,
       {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
+      kTitlesOption,
       {"timeline", "FILE.svg", "draw which item played when into FILE.svg"},
       {"no-save", "", "leave the project as it was (by default the rotation is saved back so the next run carries on)"},
       {"partial", "", "go on with a project that did not load whole; it is then never saved over the original"},
@@ -81,10 +89,12 @@ const CommandHelp kCommands[] = {
       {"seconds", "S", "close the window after S seconds"},
       kSeedOption,
       {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
+      kTitlesOption,
       kPluginOption},
      "Needs a display (under Wine: an X server and DISPLAY); without one it ends with exit code 1. The project is\n"
      "saved back when the window closes. At the end the summary of render follows; nothing but silence played ends\n"
-     "with exit code 4."},
+     "with exit code 4. The stream-source window shows each title the plug-in sends, or with --titles tags the\n"
+     "title from the file's tags."},
     {"stream", "PROJECT --server URL (--password-file FILE | --password P) [options]",
      "plays the project live and sends it to an Icecast server, with each title as the stream's metadata",
      {{"server", "URL", "the server and mount: http://HOST:PORT/MOUNT (port 8000 when left out); USER@ before the "
@@ -97,12 +107,14 @@ const CommandHelp kCommands[] = {
       {"description", "TEXT", "the stream's description"},
       {"seconds", "S", "stop after S seconds (default: run until Ctrl-C)"},
       {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
+      kTitlesOption,
       {"no-save", "", "leave the project as it was (by default the rotation is saved back so the next run carries on)"},
       {"no-reconnect", "", "end when the server goes away instead of trying again"},
       kSeedOption,
       kPluginOption},
      "Plays at the pace of the clock at 44100 Hz, opening the plug-in's editor in a window that is never shown:\n"
-     "the editor sends the titles (with scupd on). Prints a line per title sent. A server that cannot be reached\n"
+     "the editor sends the titles (with scupd on; --titles tags sends the tags' title for each). Prints a line per\n"
+     "title sent. A server that cannot be reached\n"
      "or refuses the login ends it at once with exit code 1, nothing saved. A server that goes away later is\n"
      "tried again after 1, 1.5, 2.3 ... up to 30 s while the rotation plays on. Ctrl-C ends the stream and saves."},
     {"sound-check", "", "says whether a sound device opens (exit 0) or not (exit 1)", {}, ""},

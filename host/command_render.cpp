@@ -14,6 +14,7 @@
 #include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/item_titles.h"
 #include "host/media/wav_stream.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
@@ -36,6 +37,7 @@ struct RenderMonitor {
     int64_t total;
     bool quiet;
     TextFileOut* log;
+    TitleSource titles;
     bool bar = _isatty(_fileno(stderr)) != 0;
     DWORD began = GetTickCount();
     DWORD lastDraw = began;
@@ -49,7 +51,7 @@ struct RenderMonitor {
             const PlayedItem& item = items[printed];
             printText(stdout, formatClock(item.startFrame / rate) + "\t" + shownPath(item.path) + "\t" +
                                   queueName(item.queue) + "\n");
-            if (log->isOpen()) log->append(playLogLine(item, rate) + "\n");
+            if (log->isOpen()) log->append(playLogLineFor(item, rate, titles) + "\n");
         }
     }
 
@@ -116,6 +118,8 @@ int runRenderCommand(Arguments& args) {
     args.take("rate", &rateText);
     args.take("log", &out.log);
     args.take("timeline", &out.svg);
+    std::string titlesText = "plugin";
+    args.take("titles", &titlesText);
     bool seeded = args.take("seed", &seedText);
     bool deterministic = args.takeFlag("deterministic");
     bool save = !args.takeFlag("no-save");
@@ -126,6 +130,8 @@ int runRenderCommand(Arguments& args) {
     int bad = checkWordsLeft(args, "render", 2, "a project and an output WAV file");
     if (bad >= 0) return bad;
     if (!haveSeconds) return usageError("render", "render wants --seconds S, the length of audio to render");
+    TitleSource titles;
+    if (!parseTitleSource(titlesText, &titles)) return usageError("render", "--titles wants plugin or tags");
     double seconds, block, rate, seed = 0;
     if (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600)
         return usageError("render", "--seconds " + secondsText +
@@ -161,7 +167,7 @@ int runRenderCommand(Arguments& args) {
     WavFileSink sink;
     if (!sink.open(out.wav.c_str(), rate, &whyNot, format)) return complain(1, whyNot);
     TextFileOut log;
-    if (!out.log.empty() && (!log.open(out.log, &whyNot) || !log.append(kPlayLogHeader))) {
+    if (!out.log.empty() && (!log.open(out.log, &whyNot) || !log.append(playLogHeaderFor(titles)))) {
         log.close(&whyNot);
         return complain(1, whyNot);
     }
@@ -175,7 +181,7 @@ int runRenderCommand(Arguments& args) {
     Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
-    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet, &log};
+    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet, &log, titles};
     catchStopKeys();  // Ctrl-C ends the render with its files written
     setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();

@@ -116,7 +116,7 @@ PlaylistKind playlistKind(const std::string& path) { return isPlsName(path) ? Pl
 bool isReadPlaylistName(const std::string& path) { return isPlaylistName(path.c_str()) || isPlsName(path); }
 
 std::string unreadPlaylistText(const std::string& path, const std::string& ending) {
-    return shownPath(path) + " is a " + ending + " playlist, which new-project does not read (it reads .m3u, .m3u8 "
+    return shownPath(path) + ": a " + ending + " playlist, which new-project does not read (it reads .m3u, .m3u8 "
            "and .pls playlists)";
 }
 

@@ -17,6 +17,7 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/item_titles.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
 #include "host/play_summary.h"
@@ -35,6 +36,7 @@ struct WindowPlay {
     Player* player = nullptr;
     TextFileOut* log = nullptr;  // the play log, a line as each item is named
     double rate = 0;
+    TitleSource titles = TitleSource::plugin;
     size_t logged = 0;
     bool inIdle = false;      // a box the plug-in opens from idle dispatches the timer too
     bool audioEnded = false;  // the sink refused a block
@@ -45,7 +47,18 @@ void logItems(WindowPlay* play, size_t upTo) {
     if (play->logged >= upTo) return;
     std::vector<PlayedItem> items = play->player->playedItems();
     for (; play->logged < upTo && play->logged < items.size(); ++play->logged)
-        if (play->log->isOpen()) play->log->append(playLogLine(items[play->logged], play->rate) + "\n");
+        if (play->log->isOpen()) play->log->append(playLogLineFor(items[play->logged], play->rate, play->titles) + "\n");
+}
+
+// The stream-source window shows the tags' title of the item whose file
+// gives the plug-in's title.
+bool titleFromItemTags(void* context, const char* ansiTitle, std::string* utf8Title) {
+    const Player* player = static_cast<const Player*>(context);
+    std::vector<PlayedItem> items = player->playedItems();
+    int index = itemOfTitle(items, ansiTitle);
+    if (index < 0) return false;
+    *utf8Title = titleOfFile(items[size_t(index)].path, ansiTitle, TitleSource::tags);
+    return true;
 }
 
 void idleFromTimer(HWND window) {
@@ -125,11 +138,12 @@ bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelo
 
 // Messages until the window is closed; idle comes from the window's timer.
 // True when the audio ended first because the sink refused a block.
-bool runWindow(HWND window, Player* player, TextFileOut* log, double rate) {
+bool runWindow(HWND window, Player* player, TextFileOut* log, double rate, TitleSource titles) {
     WindowPlay play;
     play.player = player;
     play.log = log;
     play.rate = rate;
+    play.titles = titles;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
     SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
     MSG msg;
@@ -179,15 +193,18 @@ int runSoundCheckCommand() {
 
 int runGuiCommand(int argc, char** argv) {
     Arguments args(argc, argv, 1);
-    std::string dll = defaultPluginPath(), outPath, logPath, secondsText, seedText;
+    std::string dll = defaultPluginPath(), outPath, logPath, secondsText, seedText, titlesText = "plugin";
     args.take("plugin", &dll);
     args.take("out", &outPath);
     args.take("log", &logPath);
     bool timed = args.take("seconds", &secondsText);
     bool seeded = args.take("seed", &seedText);
+    args.take("titles", &titlesText);
     double seconds = 0, seed = 0;
     int bad = checkWordsLeft(args, "gui", 1, "one project file");
     if (bad >= 0) return bad;
+    TitleSource titles;
+    if (!parseTitleSource(titlesText, &titles)) return usageError("gui", "--titles wants plugin or tags");
     if (timed && (!parseNumber(secondsText, &seconds) || !(seconds > 0) || seconds > 24 * 3600))
         return usageError("gui", "--seconds wants the time to keep the window open, above 0 and at most a day");
     if (seeded && !parseWholeNumber(seedText, 0, 4294967295.0, &seed))
@@ -236,15 +253,17 @@ int runGuiCommand(int argc, char** argv) {
         sink = &paced;
     }
     TextFileOut log;
-    if (!logPath.empty() && (!log.open(logPath, &whyNot) || !log.append(kPlayLogHeader))) {
+    if (!logPath.empty() && (!log.open(logPath, &whyNot) || !log.append(playLogHeaderFor(titles)))) {
         log.close(&whyNot);
         return complain(1, whyNot);
     }
     SilenceCounter counter(sink, settings.sampleRate);
     Player player(plugin.effect(), &counter, settings);
+    if (titles == TitleSource::tags) setStreamTitleMap(titleFromItemTags, &player);
     player.start();
     player.startAudioThread();
-    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate);
+    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate, titles);
+    setStreamTitleMap(nullptr, nullptr);
     device.close();
 
     int code = 0;

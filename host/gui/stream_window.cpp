@@ -3,9 +3,32 @@
 #define STREAM_SOURCE_CLASS "StandinStreamSource"
 
 static WNDPROC plainEditProc;
+static StreamTitleMap titleMap;
+static void* titleMapContext;
+
+void setStreamTitleMap(StreamTitleMap map, void* context) {
+    titleMap = map;
+    titleMapContext = context;
+}
+
+// The host's title in place of the plug-in's, as UTF-16 so that no
+// character is lost to the code page.
+static bool showMappedTitle(HWND edit, const char* ansi, LRESULT* result) {
+    std::string utf8;
+    if (!titleMap || !titleMap(titleMapContext, ansi, &utf8)) return false;
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+    SendMessageW(GetDlgItem(GetParent(edit), kStreamHistoryControl), LB_ADDSTRING, 0, (LPARAM)wide.c_str());
+    *result = CallWindowProcW(plainEditProc, edit, WM_SETTEXT, 0, (LPARAM)wide.c_str());
+    return true;
+}
 
 // The title edit records each text it is given before showing it.
 static LRESULT CALLBACK titleEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT mapped = 0;
+    if (message == WM_SETTEXT && lParam && showMappedTitle(edit, (const char*)lParam, &mapped)) return mapped;
     if (message == WM_SETTEXT && lParam) {
         HWND history = GetDlgItem(GetParent(edit), kStreamHistoryControl);
         SendMessageA(history, LB_ADDSTRING, 0, lParam);

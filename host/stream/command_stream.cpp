@@ -13,6 +13,7 @@
 #include "host/file_messages.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/item_titles.h"
 #include "host/play_report.h"
 #include "host/player.h"
 #include "host/stop_request.h"
@@ -34,6 +35,7 @@ struct StreamOptions {
     double seconds = 0;  // 0: until Ctrl-C
     bool save = true, seeded = false;
     uint32_t seed = 0;
+    TitleSource titles = TitleSource::plugin;
 };
 
 bool readPasswordFile(const std::string& path, std::string* password, std::string* whyNot) {
@@ -62,7 +64,7 @@ bool plainText(const std::string& text) {
 
 // -1 when the options are sound, else the exit code to return.
 int takeStreamOptions(Arguments& args, StreamOptions* o) {
-    std::string url, passwordFile, format = "mp3", bitrate = "128", seconds, seed;
+    std::string url, passwordFile, format = "mp3", bitrate = "128", seconds, seed, titles = "plugin";
     args.take("plugin", &o->dll);
     bool haveUrl = args.take("server", &url);
     bool havePassword = args.take("password", &o->sender.password);
@@ -74,6 +76,7 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     bool timed = args.take("seconds", &seconds);
     o->seeded = args.take("seed", &seed);
     args.take("log", &o->log);
+    args.take("titles", &titles);
     o->save = !args.takeFlag("no-save");
     o->sender.reconnect = !args.takeFlag("no-reconnect");
     int bad = checkWordsLeft(args, "stream", 1, "one project file");
@@ -86,6 +89,7 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     for (const std::string* text : {&o->sender.name, &o->sender.description})
         if (!plainText(*text))
             return usageError("stream", "--name and --description take one line of text, no control characters");
+    if (!parseTitleSource(titles, &o->titles)) return usageError("stream", "--titles wants plugin or tags");
     if (format == "mp3") o->sender.encoder.format = StreamFormat::Mp3;
     else if (format == "ogg") o->sender.encoder.format = StreamFormat::Ogg;
     else return usageError("stream", "--format wants mp3 or ogg");
@@ -103,18 +107,21 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     return -1;
 }
 
-std::string stemOf(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+// A title as it goes to the server, with the frame where its item started:
+// the latest item heard whose file name gives the plug-in's title, else the
+// frame at hand (scupd switched on mid-item). With titles from tags, that
+// item's tags give the title.
+struct SentTitle {
+    int64_t frame;
+    std::string utf8;
+};
 
-// The frame where the titled item started: the latest item heard whose file
-// name gives the title, else the frame at hand (scupd switched on mid-item).
-int64_t titleFrame(const Player& player, const std::string& title) {
+SentTitle titleToSend(const Player& player, const std::string& pluginTitle, TitleSource source) {
     std::vector<PlayedItem> items = player.playedItems();
-    for (size_t i = items.size(); i-- > 0;)
-        if (stemOf(fileNameOf(items[i].path)) == title) return items[i].startFrame;
-    return player.framesDone();
+    int index = itemOfTitle(items, pluginTitle);
+    if (index < 0) return {player.framesDone(), ansiToUtf8(pluginTitle)};
+    const PlayedItem& item = items[size_t(index)];
+    return {item.startFrame, titleOfFile(item.path, pluginTitle, source)};
 }
 
 // What the stream says while it runs, printed on the main thread.
@@ -122,6 +129,7 @@ struct StreamMonitor {
     StreamSender* sender;
     BlockQueue* queue;
     TextFileOut* log;
+    TitleSource titles;
     int64_t dropsSaid = 0;
     bool falling = false;
     size_t logged = 0;
@@ -131,7 +139,8 @@ struct StreamMonitor {
     void logItems(const Player& player, size_t upTo) {
         if (logged >= upTo || !log->isOpen()) return;
         std::vector<PlayedItem> items = player.playedItems();
-        for (; logged < upTo && logged < items.size(); ++logged) log->append(playLogLine(items[logged], kRate) + "\n");
+        for (; logged < upTo && logged < items.size(); ++logged)
+            log->append(playLogLineFor(items[logged], kRate, titles) + "\n");
     }
 
     void printNotes() {
@@ -161,10 +170,13 @@ struct StreamMonitor {
     }
 };
 
-void sendNewTitles(TitleWatch* watch, Player* player, StreamSender* sender) {
+void sendNewTitles(TitleWatch* watch, Player* player, StreamSender* sender, TitleSource source) {
     std::vector<std::string> titles;
     pumpTitleWatch(watch, &titles);
-    for (const std::string& t : titles) sender->addTitle(titleFrame(*player, t), ansiToUtf8(t));
+    for (const std::string& t : titles) {
+        SentTitle sent = titleToSend(*player, t, source);
+        sender->addTitle(sent.frame, sent.utf8);
+    }
 }
 
 void printSummary(const StreamOptions& o, const Player& player, const PacedQueueSink& sink, const BlockQueue& queue,
@@ -223,11 +235,11 @@ int runStreamCommand(Arguments& args) {
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);
     TextFileOut log;
-    if (!o.log.empty() && (!log.open(o.log, &whyNot) || !log.append(kPlayLogHeader))) {
+    if (!o.log.empty() && (!log.open(o.log, &whyNot) || !log.append(playLogHeaderFor(o.titles)))) {
         log.close(&whyNot);
         return complain(kExitFailed, whyNot);
     }
-    StreamMonitor monitor{&sender, &queue, &log};
+    StreamMonitor monitor{&sender, &queue, &log, o.titles};
     catchStopKeys();  // Ctrl-C ends the stream with the project saved
     DWORD began = GetTickCount();
     player.start();
@@ -235,14 +247,14 @@ int runStreamCommand(Arguments& args) {
     player.startAudioThread();
     // Idle is due every 10 ms of audio, so waiting for it is the loop's pace.
     while (player.serviceIdle(10)) {
-        sendNewTitles(&watch, &player, &sender);
+        sendNewTitles(&watch, &player, &sender, o.titles);
         monitor.printNotes();
         monitor.watchDrops();
         monitor.logItems(player, player.itemsNamed());
         if (sender.ended()) player.stopAudioThread();
     }
     player.finish();
-    sendNewTitles(&watch, &player, &sender);
+    sendNewTitles(&watch, &player, &sender, o.titles);
     sender.stop();
     monitor.printNotes();
     closeTitleWatch(&watch);
