@@ -11,29 +11,37 @@ void setStreamTitleMap(StreamTitleMap map, void* context) {
     titleMapContext = context;
 }
 
-// The host's title in place of the plug-in's, as UTF-16 so that no
-// character is lost to the code page.
-static bool showMappedTitle(HWND edit, const char* ansi, LRESULT* result) {
-    std::string utf8;
-    if (!titleMap || !titleMap(titleMapContext, ansi, &utf8)) return false;
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0) return false;
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
-    SendMessageW(GetDlgItem(GetParent(edit), kStreamHistoryControl), LB_ADDSTRING, 0, (LPARAM)wide.c_str());
-    *result = CallWindowProcW(plainEditProc, edit, WM_SETTEXT, 0, (LPARAM)wide.c_str());
-    return true;
+// The plug-in's title as the code page gives it back, for the host's map.
+static std::string ansiOf(const wchar_t* wide) {
+    int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return "";
+    std::string ansi(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, &ansi[0], n, nullptr, nullptr);
+    ansi.resize(size_t(n - 1));
+    return ansi;
 }
 
-// The title edit records each text it is given before showing it.
+// The host's title in place of the plug-in's; empty to keep the plug-in's.
+static std::wstring mappedTitle(const wchar_t* given) {
+    std::string utf8;
+    if (!titleMap || !titleMap(titleMapContext, ansiOf(given).c_str(), &utf8)) return L"";
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 1) return L"";
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+    wide.resize(size_t(n - 1));
+    return wide;
+}
+
+// The title edit records each text it is given before showing it. It is
+// subclassed as a Unicode window, so that a title from tags keeps every
+// character the code page lacks; the plug-in's ANSI text arrives converted.
 static LRESULT CALLBACK titleEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT mapped = 0;
-    if (message == WM_SETTEXT && lParam && showMappedTitle(edit, (const char*)lParam, &mapped)) return mapped;
-    if (message == WM_SETTEXT && lParam) {
-        HWND history = GetDlgItem(GetParent(edit), kStreamHistoryControl);
-        SendMessageA(history, LB_ADDSTRING, 0, lParam);
-    }
-    return CallWindowProcA(plainEditProc, edit, message, wParam, lParam);
+    if (message != WM_SETTEXT || !lParam) return CallWindowProcW(plainEditProc, edit, message, wParam, lParam);
+    std::wstring mapped = mappedTitle((const wchar_t*)lParam);
+    LPARAM text = mapped.empty() ? lParam : (LPARAM)mapped.c_str();
+    SendMessageW(GetDlgItem(GetParent(edit), kStreamHistoryControl), LB_ADDSTRING, 0, text);
+    return CallWindowProcW(plainEditProc, edit, message, wParam, text);
 }
 
 static void createStreamControls(HWND window) {
@@ -42,7 +50,7 @@ static void createStreamControls(HWND window) {
                                  8, 360, 22, window, (HMENU)(INT_PTR)kStreamTitleControl, instance, nullptr);
     CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 8, 36,
                     360, 120, window, (HMENU)(INT_PTR)kStreamHistoryControl, instance, nullptr);
-    plainEditProc = (WNDPROC)SetWindowLongPtrA(title, GWLP_WNDPROC, (LONG_PTR)titleEditProc);
+    plainEditProc = (WNDPROC)SetWindowLongPtrW(title, GWLP_WNDPROC, (LONG_PTR)titleEditProc);
 }
 
 static LRESULT CALLBACK streamSourceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -148,6 +148,38 @@ TEST_F(StatusTest, WithScupdOffNothingIsSentUntilItIsSwitchedOn) {
     EXPECT_EQ(std::vector<std::string>{"first"}, titlesIn(window));
 }
 
+// The host's titles from tags stand in for the plug-in's where it has one,
+// with the characters the code page lacks; the plug-in's own title stays
+// where it has none.
+TEST_F(StatusTest, TheHostsTitleMapStandsInForThePluginsTitle) {
+    HWND window = streamWindow();
+    auto map = [](void*, const char* ansi, std::string* utf8) {
+        if (std::string(ansi) != "first") return false;
+        *utf8 = "Band - \xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F";  // Cyrillic, outside the ANSI code page
+        return true;
+    };
+    setStreamTitleMap(map, nullptr);
+    struct Unmap {
+        ~Unmap() { setStreamTitleMap(nullptr, nullptr); }
+    } unmap;
+    addItems(inst, 0, {"C:\\m\\first.mp3", "C:\\m\\second.mp3"});
+    openEditor();
+    ASSERT_TRUE(playUntilCurrent(effect));
+    EXPECT_TRUE(showsName("first.mp3"));
+    EXPECT_TRUE(pumpUntil([&] { return streamTitleCount(window) == 1; }));
+    const std::wstring song = L"Band - \u041F\u0435\u0441\u043D\u044F";
+    wchar_t shown[64] = {};
+    GetDlgItemTextW(window, kStreamTitleControl, shown, 64);
+    EXPECT_EQ(song, shown);
+    SendDlgItemMessageW(window, kStreamHistoryControl, LB_GETTEXT, 0, (LPARAM)shown);
+    EXPECT_EQ(song, shown);
+    ASSERT_TRUE(advanceToNextItem(effect, dialog));
+    EXPECT_TRUE(showsName("second.mp3"));
+    EXPECT_TRUE(pumpUntil([&] { return streamTitleCount(window) == 2; }));
+    EXPECT_EQ("second", titlesIn(window).back());
+    EXPECT_EQ("second", controlText(window, kStreamTitleControl));
+}
+
 TEST_F(StatusTest, OnlyTheFirstStreamWindowOfThisProcessReceivesTitles) {
     HWND older = streamWindow();
     HWND newer = streamWindow();  // found first: newer windows stand on top

@@ -2,12 +2,16 @@
 """Checks a recording of the stream made by a client that is not ours.
 
     stream_check.py media DIR                  writes the tone items and prints their frequencies
-    stream_check.py check mp3|ogg REC HEADERS PLAY.LOG
+    stream_check.py media-tagged DIR           the same items encoded with tags (FLAC, MP3, Ogg Vorbis, Opus)
+    stream_check.py check mp3|ogg REC HEADERS PLAY.LOG [tags]
 
 Each item is a steady tone of its own frequency, so an item's start can be
 found in the decoded audio. The check: every title arrives in the order of
 the play log, each within one second of its item's start in the audio; the
 recording decodes without errors and holds no silence (the items hold none).
+With "tags" each title is the one the item's tags give ("Artist - Title",
+the title alone, the file name for the untagged ID), in the stream and in
+the play log's title field.
 """
 import array
 import math
@@ -25,6 +29,10 @@ ITEMS = {"tone_330": (330, 3.3), "tone_440": (440, 4.1), "tone_550": (550, 3.7),
 WINDOW = 0.04      # seconds per frequency estimate
 TOLERANCE = 1.0    # a title within this of its item's start
 SILENT_RUN = 0.03  # seconds of near silence that count as a dropout
+# name: (how it is encoded and tagged, the title expected from its tags).
+TAGGED = {"tone_330": ("flac", "Tone Band - Tone 330"), "tone_440": ("mp3-id3v2", "Mp3 Band - Tone 440"),
+          "tone_550": ("mp3-id3v1", "Old Band - Tone 550"), "tone_660": ("ogg", "Tone 660"),
+          "tone_880": ("opus", "Opus Band - Tone 880"), "id_1760": ("flac-untagged", "id_1760")}
 
 
 def write_media(folder):
@@ -40,6 +48,26 @@ def write_media(folder):
             samples = array.array("h", (int(12000 * math.cos(2 * math.pi * freq * i / RATE)) for i in range(n)
                                         for _ in (0, 1)))
             w.writeframes(samples.tobytes())
+
+
+def encode_tagged(folder):
+    """The tone items encoded by Debian's encoders, tagged as TAGGED says."""
+    write_media(folder)
+    for name, (kind, title) in TAGGED.items():
+        sub = os.path.join(folder, "ids" if name.startswith("id_") else "normal")
+        wav = os.path.join(sub, name + ".wav")
+        artist, _, song = title.rpartition(" - ")
+        out = os.path.join(sub, name)
+        commands = {
+            "flac": ["flac", "-s", "-f", "-T", "TITLE=" + song, "-T", "ARTIST=" + artist, "-o", out + ".flac", wav],
+            "flac-untagged": ["flac", "-s", "-f", "-o", out + ".flac", wav],
+            "mp3-id3v2": ["lame", "--quiet", "-b", "192", "--id3v2-only", "--tt", song, "--ta", artist, wav, out + ".mp3"],
+            "mp3-id3v1": ["lame", "--quiet", "-b", "192", "--id3v1-only", "--tt", song, "--ta", artist, wav, out + ".mp3"],
+            "ogg": ["oggenc", "-Q", "-q", "5", "-t", song, "-o", out + ".ogg", wav],
+            "opus": ["opusenc", "--quiet", "--title", song, "--artist", artist, wav, out + ".opus"],
+        }
+        subprocess.run(commands[kind], check=True)
+        os.remove(wav)
 
 
 def decode(data, fmt):
@@ -163,7 +191,18 @@ def played_names(log):
     return names
 
 
-def check(fmt, rec, headers, log):
+def logged_titles(log):
+    """name: the play log's title field, for a log with one."""
+    titles = {}
+    for line in open(log, encoding="utf-8"):
+        fields = line.rstrip("\n").split("\t")
+        if not line.startswith("#") and len(fields) >= 5:
+            titles[fields[3].rsplit(".", 1)[0]] = fields[4]
+    return titles
+
+
+def check(fmt, rec, headers, log, mode=""):
+    expected = (lambda name: TAGGED[name][1]) if mode == "tags" else (lambda name: name)
     raw = open(rec, "rb").read()
     problems = []
     if fmt == "mp3":
@@ -210,15 +249,23 @@ def check(fmt, rec, headers, log):
         if not near:
             problems.append("%s starts at %.2f s of the recording but no title came within %.0f s (titles: %s)" %
                             (name, start, TOLERANCE, [(round(t, 2), x) for t, x in titles]))
-        elif near[-1][1] != name:
-            problems.append("%s starts at %.2f s but the title there is %r" % (name, start, near[-1][1]))
+        elif near[-1][1] != expected(name):
+            problems.append("%s starts at %.2f s but the title there is %r, not %r" %
+                            (name, start, near[-1][1], expected(name)))
         else:
             print("stream_check: %-9s starts at %6.2f s, its title at %6.2f s" % (name, start, near[-1][0]))
     # And no title names an item other than the one that plays.
     for at, text in titles:
         playing = [name for start, name in runs if start <= at + TOLERANCE]
-        if text and playing and text != playing[-1] and text not in [n for s, n in runs if abs(s - at) <= TOLERANCE]:
+        if text and playing and text != expected(playing[-1]) and \
+                text not in [expected(n) for s, n in runs if abs(s - at) <= TOLERANCE]:
             problems.append("the title %r at %.2f s names an item that is not playing (%s)" % (text, at, playing[-1]))
+    if mode == "tags":
+        for name, title in logged_titles(log).items():
+            if title != expected(name):
+                problems.append("the play log gives %s the title %r, not %r" % (name, title, expected(name)))
+        if not logged_titles(log):
+            problems.append("the play log has no title field")
     print("stream_check: %.1f s of %s decoded, %d item start(s), %d title(s)" % (seconds, fmt, len(runs), len(titles)))
     return problems
 
@@ -227,7 +274,11 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "media":
         write_media(sys.argv[2])
         return 0
-    if len(sys.argv) == 6 and sys.argv[1] == "check" and sys.argv[2] in ("mp3", "ogg"):
+    if len(sys.argv) == 3 and sys.argv[1] == "media-tagged":
+        encode_tagged(sys.argv[2])
+        return 0
+    if len(sys.argv) in (6, 7) and sys.argv[1] == "check" and sys.argv[2] in ("mp3", "ogg") and \
+            sys.argv[6:] in ([], ["tags"]):
         problems = check(*sys.argv[2:])
         for p in problems:
             print("stream_check: " + p, file=sys.stderr)
