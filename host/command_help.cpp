@@ -36,7 +36,7 @@ const CommandHelp kCommands[] = {
      "PROJECT [--normal ITEM...] [--id ITEM...] [options]",
      "a project with these items and parameter values",
      {{"normal", "ITEM...", "items for the normal queue: media files, folders (searched with their subfolders for "
-                            "media files) and .m3u/.m3u8 playlists"},
+                            "media files), .m3u/.m3u8 and .pls playlists"},
       {"id", "ITEM...", "items for the ID queue, the same kinds"},
       {"param", "NAME=VALUE", "a parameter in its own unit: Play 0/1, Xfade 0-3000 ms, IDint 0.5-1200 min, "
                               "random 0-100 %, scupd 0/1; NAME may be the index 0 to 4"},
@@ -49,7 +49,9 @@ const CommandHelp kCommands[] = {
      "the playlist's folder); a line \"#SEMBROLINAT_CAT=1\" sends the entries after it to the ID queue, \"=0\" back\n"
      "to the normal one. Each folder is searched once; names the ANSI code page cannot hold are left out with a\n"
      "warning. Files the host cannot play are named in a warning and stay in the project (the plug-in passes\n"
-     "over them). A project with no items is refused unless --empty is given."},
+     "over them). A project with no items is refused unless --empty is given. A .pls playlist gives its FileN=\n"
+     "entries in the order of N (TitleN= and LengthN= are passed over), read as an .m3u playlist's lines are;\n"
+     "other playlist types (.xspf, .asx, .wpl, .cue ...) are refused by name."},
     {"show", "PROJECT", "the parameters and queues a project holds", {kPluginOption}, ""},
     {"render",
      "PROJECT OUT.wav --seconds S [options]",
@@ -114,9 +116,9 @@ const CommandHelp kCommands[] = {
       kPluginOption},
      "Plays at the pace of the clock at 44100 Hz, opening the plug-in's editor in a window that is never shown:\n"
      "the editor sends the titles (with scupd on; --titles tags sends the tags' title for each). Prints a line per\n"
-     "title sent. A server that cannot be reached\n"
-     "or refuses the login ends it at once with exit code 1, nothing saved. A server that goes away later is\n"
-     "tried again after 1, 1.5, 2.3 ... up to 30 s while the rotation plays on. Ctrl-C ends the stream and saves."},
+     "title sent. A server that cannot be reached or refuses the login ends it at once with exit code 1, nothing\n"
+     "saved. A server that goes away later is tried again after 1, 1.5, 2.3 ... up to 30 s while the rotation\n"
+     "plays on. Ctrl-C ends the stream and saves."},
     {"sound-check", "", "says whether a sound device opens (exit 0) or not (exit 1)", {}, ""},
 };
 
