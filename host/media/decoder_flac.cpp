@@ -138,6 +138,9 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
         if (whyNot) *whyNot = why;
         return false;
     }
+    // The densest frame: a header of 6 bytes, a constant subframe of a byte
+    // or two per channel and the footer's 2, for a whole block.
+    f->info.mostFrames = int64_t(f->cursor.bytes.size / 9 + 1) * f->pendingCapacity;
     *info = f->info;
     *state = f;
     return true;
