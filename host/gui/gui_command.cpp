@@ -17,10 +17,12 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
+#include "host/media_notes.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
 #include "host/play_summary.h"
 #include "host/player.h"
+#include "host/silence_count.h"
 #include "host/text_out.h"
 
 namespace {
@@ -34,6 +36,8 @@ constexpr UINT kIdleEveryMs = 10;
 struct WindowPlay {
     Player* player = nullptr;
     TextFileOut* log = nullptr;  // the play log, a line as each item is named
+    SilenceCounter* counter = nullptr;
+    DeadAirWatch* deadAir = nullptr;
     double rate = 0;
     size_t logged = 0;
     bool inIdle = false;      // a box the plug-in opens from idle dispatches the timer too
@@ -54,6 +58,8 @@ void idleFromTimer(HWND window) {
     play->inIdle = true;
     bool running = play->player->serviceIdle(0);
     logItems(play, play->player->itemsNamed());
+    reportShortMedia(play->log);
+    reportDeadAir(play->deadAir, *play->counter, *play->player);
     play->inIdle = false;
     if (running) return;
     play->audioEnded = true;
@@ -125,10 +131,13 @@ bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelo
 
 // Messages until the window is closed; idle comes from the window's timer.
 // True when the audio ended first because the sink refused a block.
-bool runWindow(HWND window, Player* player, TextFileOut* log, double rate) {
+bool runWindow(HWND window, Player* player, SilenceCounter* counter, TextFileOut* log, double rate) {
+    DeadAirWatch deadAir(rate);
     WindowPlay play;
     play.player = player;
     play.log = log;
+    play.counter = counter;
+    play.deadAir = &deadAir;
     play.rate = rate;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
     SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
@@ -142,6 +151,9 @@ bool runWindow(HWND window, Player* player, TextFileOut* log, double rate) {
     player->stopAudioThread();
     player->finish();  // names the last items
     logItems(&play, player->playedItems().size());
+    counter->endRun();
+    reportDeadAir(&deadAir, *counter, *player);
+    reportShortMedia(log);
     return play.audioEnded;
 }
 
@@ -244,7 +256,7 @@ int runGuiCommand(int argc, char** argv) {
     Player player(plugin.effect(), &counter, settings);
     player.start();
     player.startAudioThread();
-    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate);
+    bool audioEnded = runWindow(window, &player, &counter, &log, settings.sampleRate);
     device.close();
 
     int code = 0;
