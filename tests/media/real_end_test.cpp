@@ -143,20 +143,26 @@ TEST_F(RealEnd, EveryCutOrLyingFilePlaysToItsRealEndAndIsNamedOnce) {
 }
 
 // The header's length is not believed when the bytes could not hold it.
+// mpg123 where a long is 32 bits (Windows) drops so large a frame count
+// itself and counts from the bytes: then the length is right from the start,
+// within the codec's delay and padding, which it no longer knows.
 TEST_F(RealEnd, ALengthNoDataCouldBackIsCorrectedAtOpen) {
     for (const char* name : {"lie-tone.flac", "lie-tone.ogg", "lie-tone.opus", "lie-tone.mp3"}) {
         SCOPED_TRACE(name);
         std::string path = damagedPath(name), why;
         DecoderInfo info;
         ASSERT_TRUE(probeMediaFile(path.c_str(), &info, &why)) << why;
-        EXPECT_NEAR(double(info.frames) / info.rate, 16.0, 0.1);
-        EXPECT_TRUE(info.truncated);
-        EXPECT_GT(info.statedFrames, int64_t(info.rate) * 3600 * 24) << "the header claims days or more";
+        bool libraryDoubted = std::string(name) == "lie-tone.mp3" && info.statedFrames == 0;
+        EXPECT_NEAR(double(info.frames) / info.rate, 16.0, libraryDoubted ? 0.15 : 0.1);
+        if (!libraryDoubted) {
+            EXPECT_TRUE(info.truncated);
+            EXPECT_GT(info.statedFrames, int64_t(info.rate) * 3600 * 24) << "the header claims days or more";
+        }
         MediaSource* s = openWavSource(path.c_str(), &why);
         ASSERT_NE(s, nullptr) << why;
-        EXPECT_NEAR(s->lengthSeconds(), 16.0, 0.1);
+        EXPECT_NEAR(s->lengthSeconds(), 16.0, libraryDoubted ? 0.15 : 0.1);
         s->destroy();
-        EXPECT_EQ(namesOf(path).size(), 1u);
+        if (!libraryDoubted) EXPECT_EQ(namesOf(path).size(), 1u);
     }
 }
 
