@@ -10,6 +10,9 @@ For every file: copies cut to 10, 50 and 90 percent of its bytes
   lie-NAME.ogg/opus the last page's granule position 2^52, checksum recomputed
   lie-NAME.mp3      the Xing/Info frame count 0x7FFFFFFF
   lie-NAME.wav      RIFF and data chunk sizes 0xFFFFFFFF (a recorder's "unknown")
+and at the other extreme:
+  zero-NAME.flac    STREAMINFO total samples 0 (a streaming encoder's "unknown")
+  zero-NAME.mp3     the Xing/Info frame count 0
 and manifest.tsv: file, format, the seconds of data it really holds (the
 original's length times the share kept, for a cut: an upper bound).
 """
@@ -58,13 +61,20 @@ def lie_flac(data):
     return bytes(out)
 
 
-def lie_mp3(data):
+def zero_flac(data):
+    out = bytearray(data)
+    out[21] &= 0xF0
+    out[22:26] = b"\0\0\0\0"
+    return bytes(out)
+
+
+def frames_mp3(data, count):
     for tag in (b"Xing", b"Info"):
         at = data.find(tag, 0, 4096)
         if at >= 0:
             flags = struct.unpack(">I", data[at + 4:at + 8])[0]
             assert flags & 1, "the tag counts frames"
-            return data[:at + 8] + struct.pack(">I", 0x7FFFFFFF) + data[at + 12:]
+            return data[:at + 8] + struct.pack(">I", count) + data[at + 12:]
     raise SystemExit("make-damaged-media: no Xing or Info tag in the MP3")
 
 
@@ -76,8 +86,9 @@ def lie_wav(data):
     return bytes(out)
 
 
-LIARS = {".flac": lie_flac, ".mp3": lie_mp3, ".ogg": lambda d: lie_ogg(d, 1 << 52),
+LIARS = {".flac": lie_flac, ".mp3": lambda d: frames_mp3(d, 0x7FFFFFFF), ".ogg": lambda d: lie_ogg(d, 1 << 52),
          ".opus": lambda d: lie_ogg(d, 1 << 52), ".wav": lie_wav}
+ZEROS = {".flac": zero_flac, ".mp3": lambda d: frames_mp3(d, 0)}
 
 
 def main():
@@ -99,6 +110,10 @@ def main():
         lie = "lie-" + name
         open(os.path.join(out, lie), "wb").write(LIARS[ext](data))
         rows.append((lie, ext[1:], seconds))
+        if ext in ZEROS:
+            zero = "zero-" + name
+            open(os.path.join(out, zero), "wb").write(ZEROS[ext](data))
+            rows.append((zero, ext[1:], seconds))
     with open(os.path.join(out, "manifest.tsv"), "w") as m:
         for row in rows:
             m.write("%s\t%s\t%.3f\n" % row)

@@ -94,7 +94,9 @@ bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot) {
     info.quick = quick;
     void* state = nullptr;
     if (!ops->open(bytes, &info, &state, whyNot)) return false;
-    if (info.mostFrames > 0 && info.frames > info.mostFrames) {
+    if (info.lengthUnknown && info.mostFrames > 0) {
+        info.frames = searchDataEnd(ops, state, info.mostFrames);
+    } else if (info.mostFrames > 0 && info.frames > info.mostFrames) {
         info.statedFrames = info.frames;
         info.frames = searchDataEnd(ops, state, info.mostFrames);
     }

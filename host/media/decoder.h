@@ -25,6 +25,9 @@ struct DecoderInfo {
     // Set by the decoder: the most frames the file's bytes could hold at the
     // stream's densest coding (0: no bound). A header that says more lies.
     int64_t mostFrames = 0;
+    // Set by the decoder: the header leaves the length open (a FLAC total of
+    // 0, as a streaming encoder writes), so it is found from the data.
+    bool lengthUnknown = false;
     bool quick = false;       // set before opening: a check only, the length may be estimated
 };
 
@@ -62,7 +65,8 @@ constexpr size_t kSniffBytes = 64;
 // decoder->info.quick is kept from the caller.
 // A length beyond info.mostFrames is not believed: the real end is searched
 // by seeking (a few dozen seeks), frames set to it and statedFrames to the
-// header's; a file where nothing decodes is refused.
+// header's; so is a length the header leaves open. A file where nothing
+// decodes is refused.
 bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot);
 void closeDecoder(Decoder* decoder);
 

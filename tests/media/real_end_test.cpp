@@ -104,7 +104,7 @@ protected:
 
 TEST_F(RealEnd, EveryCutOrLyingFilePlaysToItsRealEndAndIsNamedOnce) {
     std::vector<Row> rows = manifest();
-    ASSERT_EQ(rows.size(), 20u) << "four files for each of five formats";
+    ASSERT_EQ(rows.size(), 22u) << "four files for each of five formats, and a zero length for FLAC and MP3";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string path = damagedPath(r.name), why;
@@ -136,7 +136,9 @@ TEST_F(RealEnd, EveryCutOrLyingFilePlaysToItsRealEndAndIsNamedOnce) {
             EXPECT_TRUE(n.empty());
         } else {
             ASSERT_EQ(n.size(), 1u) << "named once";
-            EXPECT_NEAR(n[0].real, p.lengthAtEnd, 0.01);
+            // An end found at open by seeking may be refined by a codec frame
+            // (20 ms of Opus) once the reads reach it; the name comes first.
+            EXPECT_NEAR(n[0].real, p.lengthAtEnd, 0.025);
             EXPECT_GT(n[0].stated, n[0].real);
         }
     }
