@@ -88,7 +88,7 @@ bool headerSaysMore(const std::string& path, double realSeconds) {
 // hand-over, at the real end of the damaged file too, is gapless.
 TEST(Damaged, EveryCutOrLyingFilePlaysToItsRealEndWithAtMostABlockOfSilence) {
     std::vector<Row> rows = manifest();
-    ASSERT_EQ(rows.size(), 20u) << "four files for each of five formats";
+    ASSERT_EQ(rows.size(), 22u) << "four files for each of five formats, and a zero length for FLAC and MP3";
     std::string folder = freshFolder("damaged-media");
     const std::string clean = damagedPath("tone.wav");
     for (const Row& r : rows) {
