@@ -15,6 +15,7 @@
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/item_titles.h"
+#include "host/media_notes.h"
 #include "host/media/wav_stream.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
@@ -33,11 +34,13 @@ namespace {
 // otherwise, nothing when quiet.
 struct RenderMonitor {
     Player* player;
+    const SilenceCounter* counter;
     double rate;
     int64_t total;
     bool quiet;
     TextFileOut* log;
     TitleSource titles;
+    DeadAirWatch deadAir{rate};
     bool bar = _isatty(_fileno(stderr)) != 0;
     DWORD began = GetTickCount();
     DWORD lastDraw = began;
@@ -57,6 +60,8 @@ struct RenderMonitor {
 
     void update(int64_t done) {
         printItems(player->itemsNamed());
+        reportShortMedia(log);
+        reportDeadAir(&deadAir, *counter, *player);
         if (quiet) return;
         DWORD now = GetTickCount();
         RenderProgress p{done, total, rate, (now - began) / 1000.0};
@@ -181,7 +186,7 @@ int runRenderCommand(Arguments& args) {
     Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);  // the plug-in holds the state now
-    RenderMonitor monitor{&player, rate, settings.totalFrames, quiet, &log, titles};
+    RenderMonitor monitor{&player, &counter, rate, settings.totalFrames, quiet, &log, titles};
     catchStopKeys();  // Ctrl-C ends the render with its files written
     setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();
@@ -196,13 +201,15 @@ int runRenderCommand(Arguments& args) {
     monitor.printItems(player.playedItems().size());
     clearProgressLine();
     counter.endRun();
+    reportDeadAir(&monitor.deadAir, counter, player);  // a run the end cut
     double wall = (GetTickCount() - monitor.began) / 1000.0;
 
     int code = 0;
     if (!sink.close(&whyNot)) code = complain(1, whyNot);
     std::vector<PlayedItem> items = player.playedItems();
     if (!log.close(&whyNot)) code = complain(1, whyNot);
-    if (!out.svg.empty() && !writeTextFile(out.svg, timelineSvg(items, rate, sink.frames() / rate), &whyNot))
+    if (!out.svg.empty() && !writeTextFile(out.svg, timelineSvg(items, rate, sink.frames() / rate, silenceStretches(counter.runs(), items)),
+                                                 &whyNot))
         code = complain(1, whyNot);
     if (save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(1, whyNot);
 

@@ -71,6 +71,14 @@ std::string tickLabel(double seconds, double step) {
 const char* const kNormalColour = "#3f7fbf";
 const char* const kIdColour = "#e07a2f";
 const char* const kUnknownColour = "#999999";
+const char* const kMediaSilenceColour = "#202020";
+const char* const kDeadAirColour = "#d62728";
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
 
 }  // namespace
 
@@ -116,7 +124,8 @@ std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate)
     return text;
 }
 
-std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds) {
+std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds,
+                        const std::vector<SilenceStretch>& silence) {
     const double width = 1200, left = 70, right = 20, laneHeight = 34, laneTop[2] = {44, 86}, axisY = 130;
     const double plot = width - left - right;
     if (!(totalSeconds > 0)) totalSeconds = 1;
@@ -156,6 +165,20 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
         svg += printed("<text x=\"%.2f\" y=\"%.1f\" fill=\"white\">", x0 + 3, y + laneHeight / 2 + 4) +
                xmlEscaped(name) + "</text>\n";
     }
+    for (const SilenceStretch& s : silence) {
+        double from = s.start / sampleRate, to = s.end / sampleRate;
+        double x0 = xOf(from), w = std::max(xOf(to) - x0, 1.0);
+        bool inside = s.item >= 0 && size_t(s.item) < items.size();
+        std::string tip = secondsText(to - from) + (inside ? " of silence inside the media of " +
+                                                                 ansiToUtf8(items[size_t(s.item)].path)
+                                                           : std::string(" of dead air between items")) +
+                          ", from " + formatClock(from);
+        double y = inside ? laneTop[items[size_t(s.item)].queue == 1 ? 1 : 0] : laneTop[1] + laneHeight + 3;
+        svg += printed("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=", x0, y, w,
+                       inside ? laneHeight : 5) +
+               "\"" + (inside ? kMediaSilenceColour : kDeadAirColour) + "\" fill-opacity=\"0.75\"><title>" +
+               xmlEscaped(tip) + "</title></rect>\n";
+    }
     svg += printed("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", left, axisY,
                    left + plot, axisY);
     double step = tickStep(totalSeconds);
@@ -170,6 +193,14 @@ std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate,
     svg += printed("<text x=\"%.1f\" y=\"177\">normal item</text>\n", left + 20);
     svg += printed("<rect x=\"%.1f\" y=\"168\" width=\"14\" height=\"10\" fill=", left + 120) + "\"" + kIdColour + "\"/>\n";
     svg += printed("<text x=\"%.1f\" y=\"177\">ID item</text>\n", left + 140);
+    if (!silence.empty()) {
+        svg += printed("<rect x=\"%.1f\" y=\"168\" width=\"14\" height=\"10\" fill=", left + 220) + "\"" +
+               kMediaSilenceColour + "\"/>\n";
+        svg += printed("<text x=\"%.1f\" y=\"177\">silence in the media</text>\n", left + 240);
+        svg += printed("<rect x=\"%.1f\" y=\"168\" width=\"14\" height=\"10\" fill=", left + 380) + "\"" +
+               kDeadAirColour + "\"/>\n";
+        svg += printed("<text x=\"%.1f\" y=\"177\">dead air between items</text>\n", left + 400);
+    }
     svg += "</svg>\n";
     return svg;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/console_text.h"
+#include "host/silence_count.h"
 #include "host/tracked_source.h"
 
 // mm:ss.mmm; minutes are not folded into hours.
@@ -30,5 +31,8 @@ constexpr char kPlayLogHeader[] = "# start\tpath\tqueue\tname\n";
 // A header line starting with '#' and one line per item.
 std::string playLogText(const std::vector<PlayedItem>& items, double sampleRate);
 
-// UTF-8 SVG; names are escaped for XML.
-std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds);
+// UTF-8 SVG; names are escaped for XML. Silence inside an item's media is
+// marked dark over its bar, dead air between items red below the lanes,
+// each with a tooltip of where and how long.
+std::string timelineSvg(const std::vector<PlayedItem>& items, double sampleRate, double totalSeconds,
+                        const std::vector<SilenceStretch>& silence = {});

@@ -1,9 +1,13 @@
 #include "host/play_summary.h"
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "host/console_text.h"
+#include "host/file_messages.h"
 #include "host/host_services.h"
+#include "host/play_report.h"
 
 namespace {
 
@@ -16,7 +20,49 @@ std::string silenceHint(AEffect* effect, size_t itemCount, size_t itemsPlayed) {
     return "the items played are silent";
 }
 
+constexpr size_t kPlacesNamed = 4;  // per file; the rest are counted
+
+struct FileSilence {
+    std::string path;
+    int64_t frames = 0;
+    std::vector<const SilenceStretch*> stretches;
+};
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
 }  // namespace
+
+std::vector<std::string> mediaSilenceLines(const std::vector<PlayedItem>& items,
+                                           const std::vector<SilenceStretch>& stretches, double rate) {
+    std::vector<FileSilence> files;
+    std::map<std::string, size_t> byPath;
+    const int64_t least = std::llround(kMinSilenceSeconds * rate);
+    for (const SilenceStretch& s : stretches) {
+        if (s.item < 0 || s.end - s.start < least) continue;
+        const std::string& path = items[size_t(s.item)].path;
+        auto found = byPath.emplace(path, files.size());
+        if (found.second) files.push_back({path, 0, {}});
+        FileSilence& f = files[found.first->second];
+        f.frames += s.end - s.start;
+        f.stretches.push_back(&s);
+    }
+    std::vector<std::string> lines;
+    for (const FileSilence& f : files) {
+        std::string line = "silence inside the media of " + shownPath(f.path) + ": " + secondsText(f.frames / rate) +
+                           " in " + std::to_string(f.stretches.size()) + " stretch(es):";
+        for (size_t i = 0; i < f.stretches.size() && i < kPlacesNamed; ++i)
+            line += std::string(i ? "," : "") + " at " + formatClock(f.stretches[i]->start / rate) + " for " +
+                    secondsText((f.stretches[i]->end - f.stretches[i]->start) / rate);
+        if (f.stretches.size() > kPlacesNamed)
+            line += ", and " + std::to_string(f.stretches.size() - kPlacesNamed) + " more";
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 void printPlaySummary(const std::vector<PlayedItem>& items, const SilenceCounter& counter, double rate) {
     char attempts[64] = "";
@@ -30,6 +76,8 @@ void printPlaySummary(const std::vector<PlayedItem>& items, const SilenceCounter
                "more: %.3f s inside the media, %.3f s between items)\n",
                (int)items.size(), (int)unplayableFileCount(), attempts, silentInRuns / rate, (int)counter.runs().size(),
                split.insideMedia / rate, split.betweenItems / rate);
+    for (const std::string& line : mediaSilenceLines(items, silenceStretches(counter.runs(), items), rate))
+        printText(stdout, line + "\n");
     const HostNotes& notes = hostNotes();
     if (hostVerbose())
         printTextf(stdout, "automation notices: %d, last parameter %d = %g\n", (int)notes.automateCalls,

@@ -8,6 +8,7 @@
 #include "host/contract_checks.h"
 #include "host/file_messages.h"
 #include "host/media/wav_source.h"
+#include "host/media_notes.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void keepTombstone(TrackedSource* source) {
 static bool hostReadsMayWait() { return offlineRender() || !onAudioThread(); }
 
 MediaSource* openTrackedSource(const char* path) {
+    listenForShortMedia();
     std::string whyNot;
     MediaSource* inner = openWavSource(path, hostReadsMayWait, &whyNot);
     if (!inner) {

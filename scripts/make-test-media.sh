@@ -11,6 +11,7 @@ out="$1"
 for tool in sox flac lame oggenc opusenc; do
   command -v "$tool" >/dev/null || { echo "make-test-media: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
 
@@ -54,5 +55,14 @@ head -c 5000 /dev/urandom >noise.mp3
 sox -r 44100 -n -r 44100 -c 2 -b 16 long.wav synth 20 sine 300 sine 500 gain -6
 flac -s -f -o long.flac long.wav
 lame --quiet -b 128 long.wav long.mp3
+# Cut and lying copies of every format (scripts/make-damaged-media.py), from
+# a tone with no silence in it, so that any silence they play is padding.
+mkdir -p damaged
+sox -r 44100 -n -r 44100 -c 2 -b 16 damaged/tone.wav synth 16 sine 300 sine 500 gain -6
+flac -s -f -o damaged/tone.flac damaged/tone.wav
+lame --quiet -b 128 damaged/tone.wav damaged/tone.mp3
+oggenc -Q -q 3 -o damaged/tone.ogg damaged/tone.wav
+opusenc --quiet damaged/tone.wav damaged/tone.opus
+python3 "$here/make-damaged-media.py" damaged damaged/tone.{wav,flac,mp3,ogg,opus}
 rm -f low.wav low.ogg long.wav
 touch .made

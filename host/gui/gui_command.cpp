@@ -18,10 +18,12 @@
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/item_titles.h"
+#include "host/media_notes.h"
 #include "host/output_clash.h"
 #include "host/play_report.h"
 #include "host/play_summary.h"
 #include "host/player.h"
+#include "host/silence_count.h"
 #include "host/text_out.h"
 
 namespace {
@@ -35,6 +37,8 @@ constexpr UINT kIdleEveryMs = 10;
 struct WindowPlay {
     Player* player = nullptr;
     TextFileOut* log = nullptr;  // the play log, a line as each item is named
+    SilenceCounter* counter = nullptr;
+    DeadAirWatch* deadAir = nullptr;
     double rate = 0;
     TitleSource titles = TitleSource::plugin;
     size_t logged = 0;
@@ -67,6 +71,8 @@ void idleFromTimer(HWND window) {
     play->inIdle = true;
     bool running = play->player->serviceIdle(0);
     logItems(play, play->player->itemsNamed());
+    reportShortMedia(play->log);
+    reportDeadAir(play->deadAir, *play->counter, *play->player);
     play->inIdle = false;
     if (running) return;
     play->audioEnded = true;
@@ -138,10 +144,14 @@ bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelo
 
 // Messages until the window is closed; idle comes from the window's timer.
 // True when the audio ended first because the sink refused a block.
-bool runWindow(HWND window, Player* player, TextFileOut* log, double rate, TitleSource titles) {
+bool runWindow(HWND window, Player* player, SilenceCounter* counter, TextFileOut* log, double rate,
+               TitleSource titles) {
+    DeadAirWatch deadAir(rate);
     WindowPlay play;
     play.player = player;
     play.log = log;
+    play.counter = counter;
+    play.deadAir = &deadAir;
     play.rate = rate;
     play.titles = titles;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
@@ -156,6 +166,9 @@ bool runWindow(HWND window, Player* player, TextFileOut* log, double rate, Title
     player->stopAudioThread();
     player->finish();  // names the last items
     logItems(&play, player->playedItems().size());
+    counter->endRun();
+    reportDeadAir(&deadAir, *counter, *player);
+    reportShortMedia(log);
     return play.audioEnded;
 }
 
@@ -262,7 +275,7 @@ int runGuiCommand(int argc, char** argv) {
     if (titles == TitleSource::tags) setStreamTitleMap(titleFromItemTags, &player);
     player.start();
     player.startAudioThread();
-    bool audioEnded = runWindow(window, &player, &log, settings.sampleRate, titles);
+    bool audioEnded = runWindow(window, &player, &counter, &log, settings.sampleRate, titles);
     setStreamTitleMap(nullptr, nullptr);
     device.close();
 

@@ -39,6 +39,25 @@ uint64_t id3Length(MediaBytes* bytes) {
     return at;
 }
 
+// Some frames decode from `frame` on.
+bool decodesAt(const DecoderOps* ops, void* state, int64_t frame) {
+    double probe[2 * 64];
+    return ops->seek(state, frame) && ops->read(state, probe, 64) > 0;
+}
+
+// The end of the data of a stream whose header claims more than its bytes
+// could hold: the first frame in (0, bound] from which nothing decodes,
+// searched by halves. 0 when nothing decodes at all.
+int64_t searchDataEnd(const DecoderOps* ops, void* state, int64_t bound) {
+    if (!decodesAt(ops, state, 0)) return 0;
+    int64_t good = 0, bad = bound;
+    while (bad - good > 1) {
+        int64_t mid = good + (bad - good) / 2;
+        (decodesAt(ops, state, mid) ? good : bad) = mid;
+    }
+    return ops->seek(state, 0) ? bad : 0;
+}
+
 }  // namespace
 
 const DecoderFormat* decoderFormats(int32_t* count) {
@@ -75,6 +94,13 @@ bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot) {
     info.quick = quick;
     void* state = nullptr;
     if (!ops->open(bytes, &info, &state, whyNot)) return false;
+    if (info.lengthUnknown && info.mostFrames > 0) {
+        info.frames = searchDataEnd(ops, state, info.mostFrames);
+    } else if (info.mostFrames > 0 && info.frames > info.mostFrames) {
+        info.statedFrames = info.frames;
+        info.frames = searchDataEnd(ops, state, info.mostFrames);
+    }
+    if (info.statedFrames > info.frames) info.truncated = true;
     if (info.frames <= 0) {
         ops->close(state);
         return fail(whyNot, "no audio frames");
@@ -101,9 +127,21 @@ int64_t decodeFramesAt(Decoder* d, int64_t from, int64_t frames, double* stereo)
             got += n;
         }
         d->position = got == frames ? from + got : -1;  // short: the file ended or failed here
+        d->ranOutAt = got == frames ? -1 : from + got;
     }
     std::memset(stereo + 2 * got, 0, size_t(frames - got) * 2 * sizeof(double));
     return got;
+}
+
+bool dataEndsAt(Decoder* d, int64_t ranOutAt) {
+    d->position = -1;
+    const int64_t later[] = {int64_t(d->info.rate) / 2, 4 * int64_t(d->info.rate), 30 * int64_t(d->info.rate)};
+    for (int64_t step : later) {
+        int64_t at = ranOutAt + step;
+        if (at >= d->info.frames) break;
+        if (decodesAt(d->ops, d->state, at)) return false;
+    }
+    return true;
 }
 
 double cleanSample(double v) {

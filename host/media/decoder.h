@@ -19,6 +19,15 @@ struct DecoderInfo {
     int32_t channels = 0;     // the file's (the first stream's, when it changes)
     int64_t frames = 0;       // what the header or the library says it holds
     bool truncated = false;   // the header says more than the file holds
+    // The length the header stated, when no data could back it and frames
+    // holds the real end found at open instead; 0 otherwise.
+    int64_t statedFrames = 0;
+    // Set by the decoder: the most frames the file's bytes could hold at the
+    // stream's densest coding (0: no bound). A header that says more lies.
+    int64_t mostFrames = 0;
+    // Set by the decoder: the header leaves the length open (a FLAC total of
+    // 0, as a streaming encoder writes), so it is found from the data.
+    bool lengthUnknown = false;
     bool quick = false;       // set before opening: a check only, the length may be estimated
 };
 
@@ -45,6 +54,7 @@ struct Decoder {
     void* state = nullptr;
     DecoderInfo info;
     int64_t position = 0;  // the frame the next read gives; -1 when not known
+    int64_t ranOutAt = -1; // where the last read stopped short of what it asked, -1 when it did not
 };
 
 constexpr size_t kSniffBytes = 64;
@@ -53,13 +63,23 @@ constexpr size_t kSniffBytes = 64;
 // Refuses, with a one-line reason, an empty file, a file no decoder takes,
 // and one that holds no frames.
 // decoder->info.quick is kept from the caller.
+// A length beyond info.mostFrames is not believed: the real end is searched
+// by seeking (a few dozen seeks), frames set to it and statedFrames to the
+// header's; so is a length the header leaves open. A file where nothing
+// decodes is refused.
 bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot);
 void closeDecoder(Decoder* decoder);
 
 // frames stereo frames from frame `from` on, moving there first when the
 // decoder is elsewhere; what does not decode is silence. Returns the frames
-// that decoded.
+// that decoded; a read that ran short sets ranOutAt (a failed move does not).
 int64_t decodeFramesAt(Decoder* decoder, int64_t from, int64_t frames, double* stereo);
+
+// After a read ran out at ranOutAt before info.frames: true when the data
+// ends there (nothing decodes half a second, 4 s or 30 s later either),
+// false for a damaged stretch the decoder passes over, after which the file
+// plays on. Moves the decoder.
+bool dataEndsAt(Decoder* decoder, int64_t ranOutAt);
 
 // The formats, in the order files are tried, and each library's version.
 struct DecoderFormat {

@@ -126,8 +126,6 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
             why = "FLAC decoder cannot start";
         else if (!FLAC__stream_decoder_process_until_end_of_metadata(f->decoder) || f->info.rate == 0)
             why = "FLAC header does not decode";
-        else if (f->info.frames == 0)
-            why = "FLAC stream that does not say its length";
         else if (f->info.rate > kMaxWavRate)
             why = "FLAC sample rate above 1,000,000";
         else if (!(f->pending = static_cast<double*>(std::malloc(size_t(f->pendingCapacity) * 2 * sizeof(double)))))
@@ -137,6 +135,13 @@ bool flacOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
         flacClose(f);
         if (whyNot) *whyNot = why;
         return false;
+    }
+    // The densest frame: a header of 6 bytes, a constant subframe of a byte
+    // or two per channel and the footer's 2, for a whole block.
+    f->info.mostFrames = int64_t(f->cursor.bytes.size / 9 + 1) * f->pendingCapacity;
+    if (f->info.frames == 0) {  // reads run to the data's end, searched at open
+        f->info.lengthUnknown = true;
+        f->info.frames = f->info.mostFrames;
     }
     *info = f->info;
     *state = f;

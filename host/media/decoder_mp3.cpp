@@ -81,8 +81,17 @@ const char* readHeader(Mp3Decoder* m, bool quick) {
     long delay = -1;
     double unused = 0;
     if (mpg123_getstate(m->handle, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK) delay = -1;
-    if (delay < 0 && !quick && mpg123_scan(m->handle) != MPG123_OK) return "MP3 frames cannot be counted";
+    bool scanned = delay < 0 && !quick;
+    if (scanned && mpg123_scan(m->handle) != MPG123_OK) return "MP3 frames cannot be counted";
     off_t length = mpg123_length(m->handle);
+    // No MPEG frame gives more than 24 frames of sound per byte (8 kbit/s at
+    // 24 kHz): a header frame count beyond that is counted from the frames.
+    int64_t most = int64_t(m->cursor.bytes.size) * 32;
+    if (length > most && !scanned) {
+        m->info.statedFrames = length;
+        if (mpg123_scan(m->handle) != MPG123_OK) return "MP3 frames cannot be counted";
+        length = mpg123_length(m->handle);
+    }
     if (length <= 0) return "no MPEG audio frames";
     m->info.rate = uint32_t(rate);
     m->info.channels = channels;

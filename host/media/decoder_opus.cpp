@@ -74,6 +74,7 @@ bool opusOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string* w
     o->info.rate = 48000;
     o->info.channels = op_channel_count(o->file, 0);
     o->info.frames = op_pcm_total(o->file, -1);
+    o->info.mostFrames = int64_t(o->cursor.bytes.size) * kPacketFrames;  // a byte per packet at least
     *info = o->info;
     *state = o;
     return true;

@@ -75,6 +75,8 @@ bool vorbisOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string*
             if (n > 0) v->info.frames += n;
         }
         if (first->rate <= 0 || first->rate > 1000000) why = "Ogg Vorbis rate out of range";
+        // A packet takes a byte at least and gives at most half a long block.
+        v->info.mostFrames = int64_t(v->cursor.bytes.size) * std::max(1, vorbis_info_blocksize(first, 1) / 2);
     }
     if (why) {
         vorbisClose(v);

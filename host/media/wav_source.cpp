@@ -17,6 +17,7 @@ namespace {
 
 std::atomic<int32_t> liveSources{0};
 std::atomic<SourceMisuseFn> misuseHandler{nullptr};
+std::atomic<ShortMediaFn> shortHandler{nullptr};
 
 class WavSource;
 std::mutex tombstoneLock;  // destroy and the final release only, never readBlock
@@ -33,6 +34,8 @@ bool reportMisuse(const char* what) {
 class WavSource final : public MediaSource {
 public:
     WavStream* stream = nullptr;
+    std::string path;
+    std::atomic<bool> toldShort{false};  // named once, whoever finds it first
     int32_t fileChannels = 0;
     double rate = 0;
     SourceState state = SourceState::live;
@@ -85,7 +88,17 @@ bool fail(std::string* whyNot, const std::string& reason) {
     return false;
 }
 
-MediaSource* openSource(MediaBytes* bytes, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+void tellShort(WavSource* source, int64_t statedFrames, int64_t realFrames) {
+    if (source->toldShort.exchange(true)) return;
+    ShortMediaFn handler = shortHandler.load();
+    if (handler) handler(source->path.c_str(), statedFrames / source->rate, realFrames / source->rate);
+}
+
+void streamEndedEarly(void* context, int64_t lengthBefore, int64_t realFrames) {
+    tellShort(static_cast<WavSource*>(context), lengthBefore, realFrames);
+}
+
+MediaSource* openSource(MediaBytes* bytes, const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
     Decoder decoder;
     if (!openDecoder(bytes, &decoder, whyNot)) return nullptr;
     DecoderInfo info = decoder.info;
@@ -95,13 +108,18 @@ MediaSource* openSource(MediaBytes* bytes, ReadsMayWaitFn readsMayWait, std::str
         fail(whyNot, "out of memory");
         return nullptr;
     }
-    source->stream = openWavStream(&decoder, readsMayWait, whyNot);
+    source->path = path;
+    source->rate = info.rate;
+    // A header found lying at open is told now; a cut found by reading, by
+    // the stream (with the header's length, whatever was corrected first).
+    int64_t stated = info.statedFrames > info.frames ? info.statedFrames : info.frames;
+    source->stream = openWavStream(&decoder, readsMayWait, whyNot, streamEndedEarly, source);
     if (!source->stream) {
         delete source;
         return nullptr;
     }
     source->fileChannels = info.channels;
-    source->rate = info.rate;
+    if (stated > info.frames) tellShort(source, stated, wavStreamFrames(source->stream));
     liveSources.fetch_add(1);
     return source;
 }
@@ -118,7 +136,7 @@ MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::stri
         fail(whyNot, "out of memory");
         return nullptr;
     }
-    return openSource(&memory, nullptr, whyNot);
+    return openSource(&memory, "", nullptr, whyNot);
 }
 
 MediaSource* openWavSource(const char* path, std::string* whyNot) { return openWavSource(path, nullptr, whyNot); }
@@ -130,7 +148,7 @@ MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::s
     }
     MediaBytes file;
     if (!openMediaFile(path, &file, whyNot)) return nullptr;
-    return openSource(&file, readsMayWait, whyNot);
+    return openSource(&file, path, readsMayWait, whyNot);
 }
 
 bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot) {
@@ -179,6 +197,8 @@ std::string mediaFilterList() {
 int32_t liveWavSourceCount() { return liveSources.load(); }
 
 void watchWavSources(SourceMisuseFn onMisuse) { misuseHandler.store(onMisuse); }
+
+void watchShortMedia(ShortMediaFn onShort) { shortHandler.store(onShort); }
 
 void releaseWavTombstones() {
     std::lock_guard<std::mutex> hold(tombstoneLock);

@@ -40,6 +40,14 @@ bool isPlayableExtension(const char* extension);
 // then its patterns), all media files first, ended by an empty text.
 std::string mediaFilterList();
 
+// Told once per source whose data ends before the length its header
+// states: found at open (a length no data could back, or a resident file
+// cut short) or later, as the reader reaches the real end. path is the one
+// opened ("" for bytes in memory). Called on the thread that found it (see
+// wav_stream.h); set it before sources are opened, null stops it.
+using ShortMediaFn = void (*)(const char* path, double statedSeconds, double realSeconds);
+void watchShortMedia(ShortMediaFn onShort);
+
 // Sources opened and not yet destroyed, for leak checks after effClose.
 int32_t liveWavSourceCount();
 

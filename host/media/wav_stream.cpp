@@ -46,8 +46,12 @@ std::atomic<bool> offline{false};
 struct WavStream {
     Decoder decoder;
     ReadsMayWaitFn readsMayWait = nullptr;
-    int64_t clipFrames = 0;
-    int64_t streamStart = -kClipPadFrames, streamEnd = 0;  // silence pads the clip on both sides
+    EarlyEndFn onEarlyEnd = nullptr;
+    void* earlyEndContext = nullptr;
+    // Written by the filler when the data ends early, read by every side.
+    std::atomic<int64_t> clipFrames{0};
+    std::atomic<int64_t> streamEnd{0};  // clipFrames + kClipPadFrames
+    int64_t streamStart = -kClipPadFrames;  // silence pads the clip on both sides
     bool resident = false;                                  // the whole stream fits the window
     bool registered = false;                                // with the reader thread
     double* ring = nullptr;
@@ -73,6 +77,17 @@ struct WavStream {
 
 namespace {
 
+// Under fillLock: a read ran out at `at`; when the data ends there, the
+// stream ends there too. The frames after it are already silence.
+void noteRanOut(WavStream* s, int64_t at) {
+    s->decoder.ranOutAt = -1;
+    int64_t before = s->clipFrames.load(std::memory_order_relaxed);
+    if (at >= before || !dataEndsAt(&s->decoder, at)) return;
+    s->clipFrames.store(at, std::memory_order_release);
+    s->streamEnd.store(at + kClipPadFrames, std::memory_order_release);
+    if (s->onEarlyEnd) s->onEarlyEnd(s->earlyEndContext, before, at);
+}
+
 // Frames [from, from + n) of the stream into their slots.
 void writeFrames(WavStream* s, int64_t from, int64_t n) {
     const int64_t end = from + n;
@@ -82,15 +97,17 @@ void writeFrames(WavStream* s, int64_t from, int64_t n) {
         double* dst = s->ring + 2 * slot;
         for (int64_t done = 0; done < run;) {
             int64_t frame = f + done;
-            if (frame < 0 || frame >= s->clipFrames) {
+            int64_t clip = s->clipFrames.load(std::memory_order_relaxed);
+            if (frame < 0 || frame >= clip) {
                 int64_t zeros = frame < 0 ? std::min(run - done, -frame) : run - done;
                 std::memset(dst + 2 * done, 0, size_t(zeros) * 2 * sizeof(double));
                 done += zeros;
                 continue;
             }
             // A file that shrank or failed under us plays silence.
-            int64_t want = std::min(run - done, s->clipFrames - frame);
+            int64_t want = std::min(run - done, clip - frame);
             decodeFramesAt(&s->decoder, frame, want, dst + 2 * done);
+            if (s->decoder.ranOutAt >= 0) noteRanOut(s, s->decoder.ranOutAt);
             done += want;
         }
         if (slot < kMaxTaps) {
@@ -116,8 +133,9 @@ int64_t fillStep(WavStream* s, int64_t maxFrames, int64_t minFrames) {
         s->head = tail;  // the reads jumped ahead: skip what they passed
         minFrames = 0;
     }
-    int64_t n = std::min({s->capacity - (s->head - tail), maxFrames, s->streamEnd - s->head});
-    if (n <= 0 || (n < minFrames && s->head + n < s->streamEnd)) return 0;
+    int64_t end = s->streamEnd.load(std::memory_order_relaxed);
+    int64_t n = std::min({s->capacity - (s->head - tail), maxFrames, end - s->head});
+    if (n <= 0 || (n < minFrames && s->head + n < end)) return 0;
     writeFrames(s, s->head, n);
     s->head += n;
     s->have.store(pack(g, s->head), std::memory_order_release);
@@ -236,7 +254,7 @@ void ringReaderIfRoom(WavStream* s) {
     if (!s->registered) return;
     int64_t readable = readableLimit(s);
     int64_t room = s->capacity - (readable - s->tail);
-    int64_t left = s->streamEnd - readable;
+    int64_t left = s->streamEnd.load(std::memory_order_acquire) - readable;
     bool worthIt = left > 0 && (room >= s->capacity / kWakeShare || room >= left);
     if (worthIt || s->filterWanted.load(std::memory_order_relaxed) != 0) bumpWakeWord(&reader().bell);
 }
@@ -251,7 +269,8 @@ void fillUntil(WavStream* s, int64_t needEnd) {
 
 }  // namespace
 
-WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot, EarlyEndFn onEarlyEnd,
+                         void* context) {
     WavStream* s = new (std::nothrow) WavStream;
     if (!s) {
         closeDecoder(decoder);
@@ -262,11 +281,13 @@ WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::str
     *decoder = Decoder{};
     const DecoderInfo& header = s->decoder.info;
     s->readsMayWait = readsMayWait;
-    s->clipFrames = header.frames;
-    s->streamEnd = header.frames + kClipPadFrames;
+    s->onEarlyEnd = onEarlyEnd;
+    s->earlyEndContext = context;
+    s->clipFrames.store(header.frames);
+    s->streamEnd.store(header.frames + kClipPadFrames);
     int64_t window = std::clamp<int64_t>(int64_t(std::ceil(kWindowSeconds * header.rate)), kMinWindowFrames, kMaxWindowFrames);
-    s->capacity = std::min(window, s->streamEnd - s->streamStart);
-    s->resident = s->capacity == s->streamEnd - s->streamStart;
+    s->capacity = std::min(window, s->streamEnd.load() - s->streamStart);
+    s->resident = s->capacity == s->streamEnd.load() - s->streamStart;
     s->ring = static_cast<double*>(std::malloc(size_t(s->capacity + kMaxTaps) * 2 * sizeof(double)));
     if (!s->ring) {
         closeWavStream(s);
@@ -316,7 +337,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
         s->spotFrames = 0;
     }
     int64_t n0 = firstFrame(startSeconds, rate);
-    int64_t total = gridLength(s->grid, s->clipFrames);
+    int64_t total = gridLength(s->grid, s->clipFrames.load(std::memory_order_acquire));
     if (n0 < 0 || n0 >= total) return 0;
     int32_t count = total - n0 < framesWanted ? int32_t(total - n0) : framesWanted;
     lastOutputRate.store(rate, std::memory_order_relaxed);
@@ -335,7 +356,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
     int32_t done = 0;
     placeWindow(s, firstTapFrame(grid, n0));
     for (;;) {
-        int64_t limit = s->resident ? s->streamEnd : readableLimit(s);
+        int64_t limit = s->resident ? s->streamEnd.load(std::memory_order_acquire) : readableLimit(s);
         done += readGridFrames(grid, s->filter, ring, n0 + done, count - done, limit, out + 2 * done);
         if (done == count || !mayWait) break;
         int64_t from = firstTapFrame(grid, n0 + done);
@@ -344,15 +365,18 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
         fillUntil(s, from + reach);
         if (readableLimit(s) == before && before < from + reach) break;  // nothing more to read
     }
+    // The data may have been found to end during this read: it is short there.
+    int64_t now = gridLength(grid, s->clipFrames.load(std::memory_order_acquire));
+    int32_t real = int32_t(std::clamp<int64_t>(now - n0, 0, count));
     if (done < count) {
         std::memset(out + 2 * done, 0, size_t(count - done) * 2 * sizeof(double));
-        silentFrames.fetch_add(count - done, std::memory_order_relaxed);
+        if (done < real) silentFrames.fetch_add(real - done, std::memory_order_relaxed);
     }
     ringReaderIfRoom(s);
-    return count;
+    return real;
 }
 
-int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames; }
+int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames.load(std::memory_order_acquire); }
 
 size_t wavStreamBufferBytes(const WavStream* s) {
     return size_t(s->capacity + kMaxTaps) * 2 * sizeof(double) + s->decoder.ops->heldBytes(s->decoder.state);

@@ -33,8 +33,14 @@ using ReadsMayWaitFn = bool (*)();
 
 struct WavStream;
 
+// Called once when the data is found to end before the length the stream
+// had: on the thread that decoded there (the opener's, the reader's or a
+// read that waits), never on a read that may not wait.
+using EarlyEndFn = void (*)(void* context, int64_t lengthBefore, int64_t realFrames);
+
 // Takes the decoder (closed on failure too). Null when memory cannot be had.
-WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot,
+                         EarlyEndFn onEarlyEnd = nullptr, void* context = nullptr);
 void closeWavStream(WavStream* stream);
 
 // framesWanted interleaved stereo frames from startSeconds at rate (see
@@ -43,6 +49,10 @@ void closeWavStream(WavStream* stream);
 // finite, or a null out.
 int32_t readWavStream(WavStream* stream, double startSeconds, double rate, double* out, int32_t framesWanted);
 
+// The length in the file's frames: the header's until the data is found to
+// end before it (a cut or lying file), the real end from then on. Reads
+// past the real end are short, so the plug-in hands over there; the reader
+// finds the end as far ahead as it reads (see the window above).
 int64_t wavStreamFrames(const WavStream* stream);
 // Bytes held for samples: the window and the decoder's state and buffers.
 size_t wavStreamBufferBytes(const WavStream* stream);

@@ -14,8 +14,10 @@
 #include "host/host_services.h"
 #include "host/hosted_plugin.h"
 #include "host/item_titles.h"
+#include "host/media_notes.h"
 #include "host/play_report.h"
 #include "host/player.h"
+#include "host/silence_count.h"
 #include "host/stop_request.h"
 #include "host/stream/paced_sink.h"
 #include "host/stream/stream_sender.h"
@@ -231,7 +233,10 @@ int runStreamCommand(Arguments& args) {
     settings.blockFrames = kBlockFrames;
     settings.totalFrames = o.seconds > 0 ? std::llround(o.seconds * kRate) : -1;
     settings.stopNow = stopRequested;
-    Player player(plugin.effect(), &sink, settings);
+    // Only the long runs are kept: a stream may run for weeks.
+    SilenceCounter counter(&sink, kRate, false);
+    DeadAirWatch deadAir(kRate);
+    Player player(plugin.effect(), &counter, settings);
     player.indexQueues(opened.file.chunk.data(), opened.file.chunk.size());
     std::vector<uint8_t>().swap(opened.file.chunk);
     TextFileOut log;
@@ -251,6 +256,8 @@ int runStreamCommand(Arguments& args) {
         monitor.printNotes();
         monitor.watchDrops();
         monitor.logItems(player, player.itemsNamed());
+        reportShortMedia(&log);
+        reportDeadAir(&deadAir, counter, player);
         if (sender.ended()) player.stopAudioThread();
     }
     player.finish();
@@ -262,6 +269,9 @@ int runStreamCommand(Arguments& args) {
 
     int code = sender.ended() ? kExitFailed : kExitDone;
     monitor.logItems(player, player.playedItems().size());
+    counter.endRun();
+    reportDeadAir(&deadAir, counter, player);
+    reportShortMedia(&log);
     if (!log.close(&whyNot)) code = complain(kExitFailed, whyNot);
     if (o.save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(kExitFailed, whyNot);
     printSummary(o, player, sink, queue, sender.counts(), wall);

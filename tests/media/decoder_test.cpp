@@ -215,9 +215,9 @@ TEST(Decoders, DamageKeepsTheLengthAndTheFramesAroundIt) {
               0);
 }
 
-// A file longer than the window, cut to a quarter while it plays: the reads
-// go on to the item's end, in silence after the cut.
-TEST(Decoders, AFileCutWhileItPlaysEndsInSilence) {
+// A file longer than the window, cut to a quarter while it plays: what the
+// window already holds plays, then the item ends there, with its length.
+TEST(Decoders, AFileCutWhileItPlaysEndsWhereItsDataEnds) {
     for (const char* name : {"long.flac", "long.mp3"}) {
         SCOPED_TRACE(name);
         std::string copy = std::string("media_test_cut_") + name;
@@ -237,8 +237,10 @@ TEST(Decoders, AFileCutWhileItPlaysEndsInSilence) {
             for (int32_t i = 0; i < b.framesDone; ++i) silentTail = out[2 * i] == 0 && out[2 * i + 1] == 0 ? silentTail + 1 : 0;
             done += b.framesDone;
         }
-        EXPECT_EQ(done, frames);
-        EXPECT_GT(silentTail, frames / 2);
+        EXPECT_LT(done, frames / 2);
+        EXPECT_GE(done, std::llround(6 * rate)) << "the window read before the cut plays";
+        EXPECT_EQ(silentTail, 0);
+        EXPECT_EQ(std::llround(s->lengthSeconds() * rate), done);
         s->destroy();
         std::remove(copy.c_str());
     }

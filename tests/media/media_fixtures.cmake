@@ -5,7 +5,7 @@ set(SEMBRO_TEST_MEDIA ${CMAKE_BINARY_DIR}/test-media)
 if(NOT TARGET test_media)
   add_custom_command(OUTPUT ${SEMBRO_TEST_MEDIA}/.made
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/make-test-media.sh ${SEMBRO_TEST_MEDIA}
-    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-test-media.sh
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-test-media.sh ${CMAKE_SOURCE_DIR}/scripts/make-damaged-media.py
     COMMENT "Encoding the test media")
   add_custom_target(test_media DEPENDS ${SEMBRO_TEST_MEDIA}/.made)
 endif()
