@@ -14,12 +14,15 @@
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-static void writeBytes(const fs::path& p, const std::string& bytes) {
-    FILE* f = std::fopen(p.string().c_str(), "wb");
+// Named in ANSI bytes: fs::path would read a name beyond ASCII otherwise.
+static void writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
+
+static void writeBytes(const fs::path& p, const std::string& bytes) { writeBytes(p.string(), bytes); }
 
 static std::string readBytes(const fs::path& p) {
     std::string out;
@@ -45,7 +48,9 @@ struct M3u : ::testing::Test {
         destroyTestInstance(inst);
         fs::remove_all(dir);
     }
-    std::string file(const std::string& name) { return (dir / name).string(); }
+    std::string file(const std::string& name) {
+        return dir.string() + static_cast<char>(fs::path::preferred_separator) + name;
+    }
     void readText(const std::string& bytes) {
         writeBytes(dir / "list.m3u", bytes);
         ASSERT_TRUE(readPlaylist(inst, file("list.m3u").c_str()));
@@ -241,7 +246,7 @@ TEST_F(M3u, UnmarkedTextIsAnsiUnlessAllOfItIsUtf8AndTheAnsiNameWins) {
     for (const Case& c : cases) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        for (const std::string& name : c.files) writeBytes(dir / name, "");
+        for (const std::string& name : c.files) writeBytes(file(name), "");
         std::string text;
         for (const std::string& line : c.lines) text += line + "\r\n";
         clear(&inst->queues[0], true);
