@@ -46,6 +46,9 @@ TEST(PlaylistCodePage, AWindows1252LineOnAUtf8SystemStaysAsWrittenAndSaysWhy) {
     std::string playlist = folder + "\\list.m3u", project = folder + "\\p.shpj";
     ASSERT_TRUE(writeBytes(playlist, "#EXTM3U\r\nCaf\xE9.wav\r\nCaf\xC3\xA9.wav\r\nok.wav\r\n"));
 
+    // The desktop up first: a desktop process that the child started would
+    // hold the child's error output open, and the read of it would not end.
+    GetDesktopWindow();
     ChildResult r = runChild(host, {"new-project", project, "--normal", playlist, "--plugin", pluginDllPath()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(savedState(project).queues[0],
