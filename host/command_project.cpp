@@ -1,5 +1,7 @@
 // new-project, show and make-demo-media: making and reading the host's
 // project files, and the media to put in them.
+#include <windows.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +21,35 @@
 
 namespace {
 
+// Only a playlist line brings bytes that the ANSI code page does not hold
+// (Windows-1252 text on a system set to UTF-8): kept as written, they name
+// no file here, and "no such file" would send the user looking for one.
+bool validInCodePage(const std::string& path) {
+    return path.empty() ||
+           MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0) > 0;
+}
+
+// Its bytes beyond ASCII escaped, as no code page shows them.
+std::string shownBytes(const std::string& path) {
+    std::string shown;
+    for (char c : shownPath(path)) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        shown += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : escaped;
+    }
+    return shown;
+}
+
 // Warns about a file the host will not be able to play; the plug-in passes
 // over such an item in its rotation, so it still goes into the project.
 void checkPlayable(const std::string& path) {
+    if (!validInCodePage(path)) {
+        printText(stderr, "standin-host: warning: " + shownBytes(path) +
+                              " will not play: the playlist line is not valid in the system's code page " +
+                              std::to_string(GetACP()) +
+                              " (such a playlist reads on a system set to the code page it was written in)\n");
+        return;
+    }
     std::string whyNot;
     DecoderInfo info;
     if (!probeMediaFile(path.c_str(), &info, &whyNot))

@@ -37,6 +37,8 @@ constexpr int32_t kPlaylistLineBytes = 4095;
 using NextLineFn = bool (*)(void* ctx, char* line, int32_t size);
 // fread-like: up to size bytes, 0 at the end of the input.
 using ReadBytesFn = size_t (*)(void* ctx, char* buffer, size_t size);
+// Back to the first byte for readBytes; false when the input cannot.
+using RewindBytesFn = bool (*)(void* ctx);
 // "names a file" (not a folder).
 using PathExistsFn = bool (*)(void* ctx, const char* path);
 // The full path of a path that was found; false keeps it as found.
@@ -65,16 +67,24 @@ struct PlaylistInput {
     UnnamedEntryFn unnamed = nullptr;  // null: taken with a "?" for each character the code page lacks
     void* unnamedCtx = nullptr;
     int32_t firstCategory = 0;  // in force before the first tag line
+    RewindBytesFn rewindBytes = nullptr;  // on bytesCtx; null: unmarked ANSI text stays ANSI
 };
 
 // Classifies every line and gives each entry to input->take. An entry is
 // taken as its full path when it exists as written, else joined to `folder`
-// when that exists, else as written. Unmarked ANSI text whose first line
-// beyond ASCII is valid UTF-8 is read as UTF-8 from that line on (ANSI text
-// almost never is). A file URI entry ("file:///C:/a%20b.mp3") is the path
-// it names, its escapes UTF-8. An entry the ANSI code page cannot hold goes
-// to input->unnamed; without that it keeps a "?" for each such character
-// and is never tested or joined, so it cannot name another file.
+// when that exists, else as written. A file URI entry
+// ("file:///C:/a%20b.mp3") is the path it names, its escapes UTF-8. An
+// entry the ANSI code page cannot hold goes to input->unnamed; without that
+// it keeps a "?" for each such character and is never tested or joined, so
+// it cannot name another file.
+//
+// Unmarked ANSI text stays ANSI bytes unless all of it (up to a Ctrl-Z) is
+// valid UTF-8 and holds a byte above 127, which a first pass over the
+// bytes decides (so only an input with rewindBytes can be found UTF-8).
+// Even then a line keeps its ANSI bytes when they name a file; otherwise it
+// is converted when its UTF-8 reading converts cleanly, goes to
+// input->unnamed when the code page cannot hold it, and else stays as
+// written.
 void readPlaylistEntries(const PlaylistInput* input, const char* folder);
 
 // The same, appending the entries to the instance's queues.
@@ -85,13 +95,16 @@ void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const c
 // folder for the entries beside it. False when the file cannot be opened.
 bool readPlaylistFile(const char* path, const PlaylistInput* probes);
 
-// Bytes in memory, as fgets pieces (nextMemoryLine) or raw (readMemoryBytes).
+// Bytes in memory, as fgets pieces (nextMemoryLine) or raw (readMemoryBytes,
+// rewindMemoryBytes).
 struct MemoryLines {
     const char* at;
     size_t left;
+    size_t taken = 0;  // given out since the start
 };
 bool nextMemoryLine(void* memoryLines, char* line, int32_t size);
 size_t readMemoryBytes(void* memoryLines, char* buffer, size_t size);
+bool rewindMemoryBytes(void* memoryLines);
 
 // The text a byte-order mark at the start announces, with the mark's length;
 // `unmarked` and 0 without one.

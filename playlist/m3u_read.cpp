@@ -41,8 +41,10 @@ struct LineReader {
     const PlaylistInput* in;
     PlaylistText text;
     bool unmarkedAnsi;  // Ctrl-Z ends it, even once it turned out to be UTF-8
-    bool undecided;     // unmarked ANSI that may still turn out to be UTF-8
+    bool guessedUtf8;   // unmarked ANSI that is UTF-8 throughout
+    bool guessedLine;   // this line of it goes beyond ASCII
     char chunk[kChunkBytes];
+    char scanned[kChunkBytes];  // the first pass's bytes past the first chunk
     size_t at, end;
     bool inputDone;
     int32_t pushedBack;  // a unit read ahead after a CR, -1 when none
@@ -125,16 +127,38 @@ static bool readUnitLine(LineReader* r, int32_t* length) {
     }
 }
 
-// The first line beyond ASCII decides unmarked text: valid UTF-8 makes the
-// rest UTF-8, anything else leaves it ANSI.
-static void decideUnmarkedText(LineReader* r, int32_t length) {
-    if (!r->undecided) return;
-    bool beyondAscii = false;
-    for (int32_t i = 0; i < length && !beyondAscii; ++i) beyondAscii = r->units[i] >= 0x80;
-    if (!beyondAscii) return;
-    r->undecided = false;
-    for (int32_t i = 0; i < length; ++i) r->bytes[i] = static_cast<char>(r->units[i]);
-    if (isUtf8(r->bytes, length)) r->text = PlaylistText::Utf8;
+// Scans up to a Ctrl-Z, the end of a text file; true when one came.
+static bool scanToTextEnd(Utf8Scan* scan, const char* bytes, size_t n) {
+    const void* end = std::memchr(bytes, 0x1A, n);
+    scanUtf8(scan, bytes, end ? static_cast<size_t>(static_cast<const char*>(end) - bytes) : n);
+    return end != nullptr;
+}
+
+// Unmarked text is UTF-8 only when all of it is and it holds a byte above
+// 127: one Windows-1252 line that happens to be valid UTF-8 decides nothing.
+// The first chunk is in place; a pass that read on starts the input again.
+static void decideUnmarkedText(LineReader* r) {
+    const PlaylistInput* in = r->in;
+    Utf8Scan scan;
+    bool ended = scanToTextEnd(&scan, r->chunk, r->end);
+    bool readOn = false;
+    while (!ended && !scan.broken) {
+        size_t n = in->readBytes(in->bytesCtx, r->scanned, kChunkBytes);
+        if (n == 0) break;
+        readOn = true;
+        ended = scanToTextEnd(&scan, r->scanned, n);
+    }
+    r->guessedUtf8 = scannedUtf8(&scan) && scan.beyondAscii;
+    if (!readOn) return;
+    r->at = r->end = 0;
+    r->inputDone = !in->rewindBytes(in->bytesCtx);  // cannot start again: nothing more to read
+    fillChunk(r);
+}
+
+static bool beyondAscii(const uint16_t* units, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (units[i] >= 0x80) return true;
+    return false;
 }
 
 // The line's units from `from` as bytes: UTF-16 encoded as UTF-8.
@@ -153,13 +177,14 @@ static void copyAnsi(LineReader* r, const char* bytes, int32_t n) {
 // The line in the ANSI code page; false when it cannot be made at all.
 static bool lineAsAnsi(LineReader* r, int32_t length, bool* lossy) {
     *lossy = false;
-    decideUnmarkedText(r, length);
+    r->guessedLine = false;
     int32_t first = 0;
     while (first < length && r->units[first] == ' ') ++first;
     bool uri = isFileUri(r->units + first, length - first);
     if (r->text == PlaylistText::Ansi && !uri) {
         for (int32_t i = 0; i < length; ++i) r->ansi[i] = static_cast<char>(r->units[i]);
         r->ansi[length] = 0;
+        r->guessedLine = r->guessedUtf8 && beyondAscii(r->units, length);
         return true;
     }
     r->lineWide = r->units;
@@ -221,14 +246,38 @@ static void takeEntry(int32_t category, LineReader* r, bool lossy, const char* f
     if (lossy || !takeResolved(r, category, r->ansi, folder)) in->take(in->takeCtx, category, r->ansi, false);
 }
 
+// A line of text found UTF-8 (it holds ANSI bytes in r->ansi): the file
+// its ANSI bytes name wins, else its UTF-8 reading where the code page
+// holds it, else the bytes as written.
+static void takeGuessedEntry(int32_t category, LineReader* r, int32_t length, const char* folder) {
+    if (takeResolved(r, category, r->ansi, folder)) return;
+    int32_t n = lineBytes(r, 0, length);
+    r->lineWideLength = decodeUtf8(r->bytes, n, r->wide);
+    r->lineWide = r->wide;
+    bool lossy = false;
+    bool converted = unicodeToAnsi(r->lineWide, r->lineWideLength, r->ansi, sizeof r->ansi, &lossy);
+    size_t bytes = static_cast<size_t>(n);
+    bool same = converted && std::strlen(r->ansi) == bytes && std::memcmp(r->ansi, r->bytes, bytes) == 0;  // a UTF-8 code page
+    if (converted && !same && (!lossy || r->in->unnamed)) {
+        takeEntry(category, r, lossy, folder);
+        return;
+    }
+    copyAnsi(r, r->bytes, n);
+    r->in->take(r->in->takeCtx, category, r->ansi, false);
+}
+
 static void detectText(LineReader* r) {
-    r->text = r->in->unmarked;
-    r->unmarkedAnsi = r->undecided = r->text == PlaylistText::Ansi;
+    const PlaylistInput* in = r->in;
+    r->text = in->unmarked;
+    r->unmarkedAnsi = r->text == PlaylistText::Ansi;
+    r->guessedUtf8 = false;
+    bool canRewind = r->unmarkedAnsi && in->readBytes && in->rewindBytes && in->rewindBytes(in->bytesCtx);
     if (!fillChunk(r)) return;
     size_t mark = 0;
-    r->text = markedText(reinterpret_cast<const unsigned char*>(r->chunk), r->end, r->in->unmarked, &mark);
+    r->text = markedText(reinterpret_cast<const unsigned char*>(r->chunk), r->end, in->unmarked, &mark);
     r->at = mark;
-    if (mark) r->unmarkedAnsi = r->undecided = false;
+    if (mark) r->unmarkedAnsi = false;
+    if (r->unmarkedAnsi && canRewind) decideUnmarkedText(r);
 }
 
 void readPlaylistEntries(const PlaylistInput* input, const char* folder) {
@@ -250,7 +299,9 @@ void readPlaylistEntries(const PlaylistInput* input, const char* folder) {
             if (startsWithFolded(p, kCategoryTag, kCategoryTagLength)) category = parseDecimal(p + kCategoryTagLength);
             continue;
         }
-        if (category == 0 || category == 1) takeEntry(category, r, lossy, folder);
+        if (category != 0 && category != 1) continue;
+        if (r->guessedLine) takeGuessedEntry(category, r, length, folder);
+        else takeEntry(category, r, lossy, folder);
     }
     std::free(r);
 }
@@ -294,6 +345,7 @@ bool nextMemoryLine(void* memoryLines, char* line, int32_t size) {
     line[n] = 0;
     m->at += n;
     m->left -= n;
+    m->taken += n;
     return true;
 }
 
@@ -303,7 +355,16 @@ size_t readMemoryBytes(void* memoryLines, char* buffer, size_t size) {
     std::memcpy(buffer, m->at, n);
     m->at += n;
     m->left -= n;
+    m->taken += n;
     return n;
+}
+
+bool rewindMemoryBytes(void* memoryLines) {
+    MemoryLines* m = static_cast<MemoryLines*>(memoryLines);
+    m->at -= m->taken;
+    m->left += m->taken;
+    m->taken = 0;
+    return true;
 }
 
 void playlistFolder(const char* path, char* folder, size_t size) {
@@ -344,6 +405,8 @@ static size_t readFileBytes(void* file, char* buffer, size_t size) {
     return std::fread(buffer, 1, size, static_cast<FILE*>(file));
 }
 
+static bool rewindFile(void* file) { return std::fseek(static_cast<FILE*>(file), 0, SEEK_SET) == 0; }
+
 static bool isUtf8Name(const char* path) {
     size_t n = std::strlen(path);
     return n > 5 && path[n - 1] == '8' && isPlaylistName(path);
@@ -364,6 +427,7 @@ bool readPlaylistFile(const char* path, const PlaylistInput* probes) {
     input.nextLine = nullptr;
     input.readBytes = readFileBytes;
     input.bytesCtx = f;
+    input.rewindBytes = rewindFile;
     input.unmarked = isUtf8Name(path) ? PlaylistText::Utf8 : PlaylistText::Ansi;
     readPlaylistEntries(&input, folder);
     std::free(folder);

@@ -47,6 +47,39 @@ bool isUtf8(const char* bytes, int32_t n) {
     return true;
 }
 
+// The continuation bytes a lead byte needs and the range of the first of
+// them (what keeps out overlong forms, surrogates and code points past
+// U+10FFFF); awaited 0 for a byte that leads nothing.
+static void startSequence(Utf8Scan* s, unsigned char b) {
+    s->low = 0x80;
+    s->high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) s->awaited = 1;
+    else if (b >= 0xE0 && b <= 0xEF) s->awaited = 2;
+    else if (b >= 0xF0 && b <= 0xF4) s->awaited = 3;
+    else s->broken = true;
+    if (b == 0xE0) s->low = 0xA0;
+    if (b == 0xED) s->high = 0x9F;
+    if (b == 0xF0) s->low = 0x90;
+    if (b == 0xF4) s->high = 0x8F;
+}
+
+void scanUtf8(Utf8Scan* s, const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && !s->broken; ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (s->awaited > 0) {
+            s->broken = b < s->low || b > s->high;
+            --s->awaited;
+            s->low = 0x80;
+            s->high = 0xBF;
+        } else if (b >= 0x80) {
+            s->beyondAscii = true;
+            startSequence(s, b);
+        }
+    }
+}
+
+bool scannedUtf8(const Utf8Scan* s) { return !s->broken && s->awaited == 0; }
+
 int32_t encodeUtf8(const uint16_t* units, int32_t n, char* out) {
     int32_t o = 0;
     for (int32_t i = 0; i < n; ++i) {

@@ -1,7 +1,8 @@
 // Reads any bytes as a playlist in memory and checks the stored paths
 // against a plain model of the line rules: a leading byte-order mark picks
-// the text, and without one the first line beyond ASCII makes it UTF-8 when
-// it is valid UTF-8; LF, CR and CR LF end lines, the rest of a line past
+// the text, and without one the text is UTF-8 when all of it up to a Ctrl-Z
+// is valid UTF-8 beyond ASCII, where a line keeps its ANSI bytes when they
+// name a file; LF, CR and CR LF end lines, the rest of a line past
 // 4095 units is dropped, a NUL cuts a line and one at a line's start ends
 // the reading; a file URI is the path it names; no path is empty or holds
 // CR or LF, each lands in the queue of the category in force on its line,
@@ -30,6 +31,7 @@ struct Expected {
     std::string entry;  // exact for ANSI text and ASCII lines
     bool exact;
     int queue;
+    bool ansiFirst;  // text found UTF-8: exact when its ANSI bytes name a file
 };
 
 static int modelCategory(const std::string& rest) {
@@ -123,7 +125,9 @@ static std::vector<Expected> model(const uint8_t* data, size_t size) {
     std::vector<uint32_t> units = modelUnits(data, size, &text);
     std::vector<Expected> out;
     int category = 0;
-    bool undecided = text == PlaylistText::Ansi;
+    bool anyBeyondAscii = false;
+    for (uint32_t u : units) anyBeyondAscii |= u >= 0x80;
+    bool guessed = text == PlaylistText::Ansi && anyBeyondAscii && modelValidUtf8(units);
     size_t at = 0;
     while (at < units.size()) {
         std::vector<uint32_t> line;
@@ -136,13 +140,9 @@ static std::vector<Expected> model(const uint8_t* data, size_t size) {
         if (at < units.size() && units[at] == '\n' && (at == end || units[at - 1] == '\r')) ++at;
         bool beyondAscii = false;
         for (uint32_t u : line) beyondAscii |= u >= 0x80;
-        if (undecided && beyondAscii) {
-            undecided = false;
-            if (modelValidUtf8(line)) text = PlaylistText::Utf8;
-        }
         // Characters beyond ASCII convert to no space, "#" or digit, so the
         // kind of a line shows in its ASCII part.
-        bool exact = true;
+        bool exact = !(guessed && beyondAscii);
         std::string piece;
         for (uint32_t u : line) {
             if (text != PlaylistText::Ansi && u >= 0x80) exact = false;
@@ -150,7 +150,9 @@ static std::vector<Expected> model(const uint8_t* data, size_t size) {
         }
         size_t first = piece.find_first_not_of(' ');
         if (first == std::string::npos) continue;
-        if (lowered(piece.substr(first, 6)) == "file:/") {
+        bool uri = lowered(piece.substr(first, 6)) == "file:/";
+        bool ansiFirst = guessed && beyondAscii && !uri;
+        if (uri) {
             piece = modelUriPath(piece.substr(first));
             for (char c : piece) exact &= static_cast<unsigned char>(c) < 0x80;  // decoded as UTF-8, or not
             if (piece.empty()) continue;
@@ -163,7 +165,7 @@ static std::vector<Expected> model(const uint8_t* data, size_t size) {
             if (tag == "#SEMBROLINAT_CAT=") category = modelCategory(piece.substr(first + 17));
             continue;
         }
-        if (category >= 0) out.push_back({piece, exact, category});
+        if (category >= 0) out.push_back({piece, exact, category, ansiFirst});
     }
     return out;
 }
@@ -186,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryLines bytes = {reinterpret_cast<const char*>(data), size};
     PlaylistInput input = {nullptr, nullptr, evenLengthExists, nullptr, readMemoryBytes, &bytes, PlaylistText::Ansi,
                            fullUnderF, nullptr};
+    input.rewindBytes = rewindMemoryBytes;
     const std::string folder = "C:\\lists\\";
     readPlaylistLines(inst, &input, folder.c_str());
     std::vector<Expected> expected = model(data, size);
@@ -195,6 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!stored || !stored[0]) std::abort();
         if (std::strchr(stored, '\r') || std::strchr(stored, '\n')) std::abort();
         if (e.exact && modelStored(e.entry, folder) != stored) std::abort();
+        bool found = evenLengthExists(nullptr, e.entry.c_str()) ||
+                     (!isFullPath(e.entry.c_str()) && evenLengthExists(nullptr, (folder + e.entry).c_str()));
+        if (e.ansiFirst && found && modelStored(e.entry, folder) != stored) std::abort();
     }
     if (at[0] != count(&inst->queues[0]) || at[1] != count(&inst->queues[1])) std::abort();
     destroyInstance(inst);

@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "playlist/m3u.h"
+#include "playlist/m3u_text.h"
 #include "support/fake_host.h"
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-static void writeBytes(const fs::path& p, const std::string& bytes) {
-    FILE* f = std::fopen(p.string().c_str(), "wb");
+// Named in ANSI bytes: fs::path would read a name beyond ASCII otherwise.
+static void writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
+
+static void writeBytes(const fs::path& p, const std::string& bytes) { writeBytes(p.string(), bytes); }
 
 static std::string readBytes(const fs::path& p) {
     std::string out;
@@ -42,7 +48,9 @@ struct M3u : ::testing::Test {
         destroyTestInstance(inst);
         fs::remove_all(dir);
     }
-    std::string file(const std::string& name) { return (dir / name).string(); }
+    std::string file(const std::string& name) {
+        return dir.string() + static_cast<char>(fs::path::preferred_separator) + name;
+    }
     void readText(const std::string& bytes) {
         writeBytes(dir / "list.m3u", bytes);
         ASSERT_TRUE(readPlaylist(inst, file("list.m3u").c_str()));
@@ -65,7 +73,8 @@ TEST_F(M3u, LineKindsAndCategories) {
          {}, {"d"}},
         {"spaces kept inside entries", "  two spaces  \n   \n\nend\n", {"  two spaces  ", "end"}, {}},
         {"a byte-order mark is skipped", "\xEF\xBB\xBF#EXTM3U\nx\n", {"x"}, {}},
-        {"a mark only at the very start", "x\n\xEF\xBB\xBFy\n", {"x", "?y"}, {}},  // U+FEFF, as UTF-8
+        // UTF-8 throughout, but the code page lacks U+FEFF: kept as written.
+        {"a mark only at the very start", "x\n\xEF\xBB\xBFy\n", {"x", "\xEF\xBB\xBFy"}, {}},
         {"every line end accepted", "a\r\nb\nc\r\r\nd", {"a", "b", "c", "d"}, {}},
         {"a lone CR ends a line", "#EXTM3U\ra\r#SEMBROLINAT_CAT=1\rb\r", {"a"}, {"b"}},
         {"the rest of a long line is dropped", longLine + "\r\nnext\n", {longLine.substr(0, 4095), "next"}, {}},
@@ -107,7 +116,8 @@ TEST_F(M3u, UnicodePlaylistsAreConvertedToTheAnsiCodePage) {
         {".M3U8 in capitals", "LIST.M3U8", "C:\\\xC3\xA9.mp3\n", {"C:\\\xE9.mp3"}, {}},
         {"unmarked .m3u, valid UTF-8", "list.m3u", "C:\\\xC3\xA9.mp3\n", {"C:\\\xE9.mp3"}, {}},
         {"unmarked ANSI passes bytes through", "list.m3u", "#EXTINF:1,Caf\xE9\nC:\\\xC3\xA9.mp3\n", {"C:\\\xC3\xA9.mp3"}, {}},
-        {"the first line beyond ASCII decides", "list.m3u", "a\nC:\\\xC3\xA9\nC:\\\xE9\n", {"a", "C:\\\xE9", "C:\\?"}, {}},
+        {"one line valid UTF-8 by chance decides nothing", "list.m3u", "a\nC:\\\xC3\xA9\nC:\\\xE9\n",
+         {"a", "C:\\\xC3\xA9", "C:\\\xE9"}, {}},
         {"not held: one ? each", "list.m3u8", "C:\\\xE6\x97\xA5\xE6\x9C\xAC.mp3\n", {"C:\\??.mp3"}, {}},
         {"undecodable byte", "list.m3u8", "C:\\a\xFF" "b.mp3\n", {"C:\\a?b.mp3"}, {}},
         {"UTF-16 little-endian", "list.m3u", utf16(u"#EXTM3U\r\n#SEMBROLINAT_CAT=1\r\nC:\\\u00e9.wav\r\nC:\\b.wav\r\n", false), {},
@@ -213,6 +223,85 @@ TEST_F(M3u, PlaylistsAsPlayersWriteThem) {
     }
 }
 
+// Unmarked text beside the files it names: Windows-1252 that is valid UTF-8
+// by chance, names spelt like UTF-8 read as ANSI, and UTF-8 from another
+// player. A line's ANSI bytes win where they name a file.
+TEST_F(M3u, UnmarkedTextIsAnsiUnlessAllOfItIsUtf8AndTheAnsiNameWins) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        Texts lines;
+        Texts stored;  // beside the playlist when a file of that name is made
+    } cases[] = {
+        {"an accented capital before punctuation, then ANSI", {"JOS\xC9\x92S SONG.wav", "Caf\xE9.wav"},
+         {"JOS\xC9\x92S SONG.wav", "Caf\xE9.wav"}, {"JOS\xC9\x92S SONG.wav", "Caf\xE9.wav"}},
+        {"valid UTF-8 by chance throughout, beside UTF-8", {"JOS\xC9\x92S.wav", "Caf\xE9.wav"},
+         {"JOS\xC9\x92S.wav", "Caf\xC3\xA9.wav"}, {"JOS\xC9\x92S.wav", "Caf\xE9.wav"}},
+        {"a name spelt like UTF-8 that exists", {"Caf\xC3\xA9.wav", "Caf\xE9.wav"}, {"Caf\xC3\xA9.wav"},
+         {"Caf\xC3\xA9.wav"}},
+        {"UTF-8 from another player", {"M\xFCller.wav"}, {"M\xC3\xBCller.wav"}, {"M\xFCller.wav"}},
+        {"UTF-8 of a missing file", {}, {"Caf\xC3\xA9.wav"}, {"Caf\xE9.wav"}},
+        {"missing, its UTF-8 reading not in the code page", {}, {"JOS\xC9\x92S.wav"}, {"JOS\xC9\x92S.wav"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string& name : c.files) writeBytes(file(name), "");
+        std::string text;
+        for (const std::string& line : c.lines) text += line + "\r\n";
+        clear(&inst->queues[0], true);
+        readText(text);
+        Texts expected;
+        for (const std::string& entry : c.stored) {
+            bool made = std::find(c.files.begin(), c.files.end(), entry) != c.files.end();
+            expected.push_back(made ? file(entry) : entry);
+        }
+        EXPECT_EQ(queueTexts(inst, 0), expected) << c.name;
+    }
+}
+
+// Windows-1252 names as a station's library holds them, drawn from pieces
+// that make the text valid UTF-8 by chance (a capital before a punctuation
+// byte, names spelt like UTF-8) or not (a lone accented letter).
+static std::string windows1252Name(std::mt19937* random, bool utf8ByChance) {
+    static const char* const kChance[] = {"\xC9\x92", "\xDF\x99", "\xC7\xA9", "\xD6\x96", "\xC3\xA9", "\xC3\xB6",
+                                          "\xE2\x80\x99", "\xE9\xA6\x99", "\xC2\xA0", "\xDC\xBF"};
+    static const char* const kAnsi[] = {"\xE9", "\xFC", "\xC9", "\x92", "\x80", "\xFF", "\xDF", "\xA9"};
+    static const char* const kAscii[] = {"Song", "a b", "01", "-", "_x", " & "};
+    std::string name;
+    int pieces = 1 + static_cast<int>((*random)() % 4);
+    for (int i = 0; i < pieces; ++i) {
+        uint32_t kind = (*random)() % (utf8ByChance ? 2 : 3);
+        if (kind == 0) name += kAscii[(*random)() % 6];
+        else if (kind == 1) name += kChance[(*random)() % 10];
+        else name += kAnsi[(*random)() % 8];
+    }
+    return name + ".wav";
+}
+
+// Whatever names the queues hold, an exported playlist reads back as the
+// same items in the same queues.
+TEST_F(M3u, AnExportedPlaylistReadsBackAsTheSameItems) {
+    std::mt19937 random(23);
+    for (int round = 0; round < 200; ++round) {
+        clear(&inst->queues[0], true);
+        clear(&inst->queues[1], true);
+        int names = 1 + round % 6;
+        for (int i = 0; i < names; ++i) {
+            std::string path = file(windows1252Name(&random, round % 2 == 0));
+            writeBytes(path, "");
+            addItem(inst, static_cast<int>(random() % 2), path);
+        }
+        Texts normal = queueTexts(inst, 0), id = queueTexts(inst, 1);
+        ASSERT_TRUE(exportPlaylist(inst, file("export.m3u").c_str()));
+        PluginInstance* other = createTestInstance();
+        ASSERT_TRUE(readPlaylist(other, file("export.m3u").c_str()));
+        EXPECT_EQ(queueTexts(other, 0), normal) << "round " << round;
+        EXPECT_EQ(queueTexts(other, 1), id) << "round " << round;
+        destroyTestInstance(other);
+    }
+}
+
 struct Taken {
     std::vector<std::pair<std::string, bool>> entries;  // path, found
     Texts unnamed;
@@ -241,6 +330,66 @@ TEST(M3uLines, EntriesTheCodePageCannotHoldCanBeTakenApart) {
     readPlaylistEntries(&input, "");
     EXPECT_EQ(taken.entries, (std::vector<std::pair<std::string, bool>>{{"0C\xE9.wav", true}, {"1D.wav", false}}));
     EXPECT_EQ(taken.unnamed, (Texts{"1C\xE6\x97\xA5.wav", "1C:/\xE2\x99\xAB.wav", "1C\xEF\xBF\xBD.wav"}));
+}
+
+static bool nothingExists(void*, const char*) { return false; }
+
+using TakenEntries = std::vector<std::pair<std::string, bool>>;
+
+static TakenEntries entriesOf(const std::string& bytes, bool rewindable) {
+    MemoryLines lines = {bytes.data(), bytes.size()};
+    Taken taken;
+    PlaylistInput input = {nullptr, nullptr, nothingExists, nullptr, readMemoryBytes, &lines};
+    input.rewindBytes = rewindable ? rewindMemoryBytes : nullptr;
+    input.take = takeInto;
+    input.takeCtx = &taken;
+    readPlaylistEntries(&input, "");
+    return taken.entries;
+}
+
+// The whole text decides, however far into it, in however many pieces it
+// is read, and up to a Ctrl-Z; an input that cannot start again stays ANSI.
+TEST(M3uLines, AllOfTheTextDecidesItsEncoding) {
+    std::string padding;
+    while (padding.size() < 70000) padding += "#" + std::string(99, 'x') + "\n";  // past the first piece read
+    std::string cutAtPiece = "#" + std::string(65533, 'x') + "\n";                 // the next byte ends the first piece
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool rewindable;
+        TakenEntries taken;
+    } cases[] = {
+        {"UTF-8 after a long ASCII start", padding + "C\xC3\xA9\n", true, {{"0C\xE9", false}}},
+        {"ANSI far after a UTF-8 line", padding + "C\xC3\xA9\n" + padding + "D\xE9\n", true,
+         {{"0C\xC3\xA9", false}, {"0D\xE9", false}}},
+        {"a sequence across two pieces", cutAtPiece + "\xC3\xA9.wav\n", true, {{"0\xE9.wav", false}}},
+        {"a broken sequence across two pieces", cutAtPiece + "\xC3\xE9.wav\n", true, {{"0\xC3\xE9.wav", false}}},
+        {"a sequence left open at the end", "C\xC3\xA9\nD\xC3", true, {{"0C\xC3\xA9", false}, {"0D\xC3", false}}},
+        {"nothing after a Ctrl-Z counts", "C\xC3\xA9\n\x1A\xE9\n", true, {{"0C\xE9", false}}},
+        {"ASCII only", padding + "a\n", true, {{"0a", false}}},
+        {"cannot start again", "C\xC3\xA9\n", false, {{"0C\xC3\xA9", false}}},
+        {"cannot start again, long", padding + "C\xC3\xA9\n", false, {{"0C\xC3\xA9", false}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(entriesOf(c.bytes, c.rewindable), c.taken) << c.name;
+}
+
+// The check in pieces agrees with the check of the whole, wherever the
+// pieces are cut.
+TEST(M3uLines, Utf8InPiecesAgreesWithTheWhole) {
+    static const unsigned char kBytes[] = {'a', 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                           0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x8F, 0x90};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 9, '\0');
+        for (char& c : text) c = static_cast<char>(kBytes[random() % sizeof kBytes]);
+        bool whole = isUtf8(text.data(), static_cast<int32_t>(text.size()));
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            Utf8Scan scan;
+            scanUtf8(&scan, text.data(), cut);
+            scanUtf8(&scan, text.data() + cut, text.size() - cut);
+            ASSERT_EQ(scannedUtf8(&scan), whole) << testing::PrintToString(text) << " cut at " << cut;
+        }
+    }
 }
 
 // A playlist named for the ID queue starts there; its tags still move it.
