@@ -2,6 +2,8 @@
 
 #include <soxr.h>
 
+#include "host/media/wav_reader.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +24,12 @@ int64_t gcd(int64_t a, int64_t b) {
 }
 
 const double kSilence[2 * kFeedFrames] = {};
+
+// The filter rings over a peak: a clip at the bound (a loud header gain)
+// comes out up to 5 dB over it. The bound holds after the filter too.
+void boundSamples(double* x, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) x[i] = x[i] > kMaxFloatSample ? kMaxFloatSample : x[i] < -kMaxFloatSample ? -kMaxFloatSample : x[i];
+}
 
 }  // namespace
 
@@ -174,7 +182,10 @@ int32_t readGridFrames(const RateGrid& g, Resampler* r, const FrameRing& ring, i
         if (soxr_process(r->soxr, in, size_t(run), &used, to, room, &made)) break;
         r->nextIn += int64_t(used);
         r->nextOut += int64_t(made);
-        if (!discarding) done += int32_t(made);
+        if (!discarding) {
+            boundSamples(to, 2 * int64_t(made));
+            done += int32_t(made);
+        }
         // Nothing moved: the window has not reached the frames the filter
         // needs.
         if (used == 0 && made == 0) break;

@@ -6,7 +6,9 @@
 // unfiltered. Other rates go through libsoxr's "high quality" recipe
 // (SOXR_HQ: 20-bit precision, linear phase, passband flat to 91.3 % of the
 // lower Nyquist frequency, aliasing rejected from its Nyquist frequency on),
-// its delay removed so that output frame 0 stands at clip frame 0.
+// its delay removed so that output frame 0 stands at clip frame 0, and
+// bounded to +-kMaxFloatSample like every decoded sample (the filter rings
+// over a clip's peaks).
 //
 // A resampler carries the filter's history from one read to the next, so
 // sequential reads give the samples of one long read. A read that does not
