@@ -208,6 +208,7 @@ TEST(WavReader, WalksChunksWithPaddingInAnyOrder) {
     } cases[] = {
         {"odd-sized chunk padded before fmt",
          riff({chunk("LIST", {1, 2, 3}), chunk("fmt ", fmt), chunk("data", pcm)})},
+        {"BWF: its bext chunk before fmt", riff({chunk("bext", Bytes(602, 0x20)), chunk("fmt ", fmt), chunk("data", pcm)})},
         {"unknown chunks around", riff({chunk("fmt ", fmt), chunk("fact", {4, 0, 0, 0}), chunk("data", pcm),
                                         chunk("junk", {9, 9, 9})})},
         {"fmt chunk longer than 16 bytes", riff({chunk("fmt ", [&] {

@@ -269,7 +269,9 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
         std::string why;
         EXPECT_EQ(openWavSource(path, &why), nullptr);
         EXPECT_FALSE(why.empty());
-        if (*c.reason) EXPECT_EQ(why, c.reason);
+        if (*c.reason) {
+            EXPECT_EQ(why, c.reason);
+        }
         EXPECT_LT(mediaFileBytesRead() - before, 256u);
     }
     std::remove(path);
