@@ -2,21 +2,24 @@
 
 #include <windows.h>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "host/file_messages.h"
+#include "host/media/le_bytes.h"
 
 namespace {
 
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kChannels = 2;
 
 uint32_t bitsOf(WavSampleFormat format) {
     return format == WavSampleFormat::Float32 ? 32 : format == WavSampleFormat::Int24 ? 24 : 16;
 }
+
+size_t headerBytes(WavSampleFormat format) { return format == WavSampleFormat::Float32 ? 58 : 44; }
 
 // Uniform in [0, 1).
 double nextUniform(uint32_t* state) {
@@ -53,6 +56,33 @@ bool parseWavSampleFormat(const std::string& text, WavSampleFormat* format) {
     return false;
 }
 
+std::vector<uint8_t> wavHeader(WavSampleFormat format, uint32_t rate, int64_t frames) {
+    const bool isFloat = format == WavSampleFormat::Float32;
+    const uint32_t bits = bitsOf(format), align = kChannels * bits / 8;
+    const uint32_t dataBytes = uint32_t(frames * align);
+    std::vector<uint8_t> h;
+    putTag(&h, "RIFF");
+    put32(&h, uint32_t(headerBytes(format) - 8 + dataBytes));
+    putTag(&h, "WAVE");
+    putTag(&h, "fmt ");
+    put32(&h, isFloat ? 18 : 16);
+    put16(&h, isFloat ? kTagFloat : kTagPcm);
+    put16(&h, kChannels);
+    put32(&h, rate);
+    put32(&h, rate * align);
+    put16(&h, align);
+    put16(&h, bits);
+    if (isFloat) {
+        put16(&h, 0);  // cbSize: no extension
+        putTag(&h, "fact");
+        put32(&h, 4);
+        put32(&h, uint32_t(frames));  // frames per channel
+    }
+    putTag(&h, "data");
+    put32(&h, dataBytes);
+    return h;
+}
+
 int32_t toInt24(float sample) { return clampedRound(double(sample) * 8388608.0, -8388608, 8388607); }
 
 int32_t toInt16Dithered(float sample, uint32_t* ditherState) {
@@ -64,32 +94,6 @@ WavFileSink::~WavFileSink() { close(nullptr); }
 
 int32_t WavFileSink::bytesPerFrame() const { return int32_t(kChannels * bitsOf(format_) / 8); }
 
-// libsndfile writes the file through these, so that every write comes to
-// writeAt and a full disk is seen where it happens.
-struct WavFileSink::Io {
-    static WavFileSink* self(void* data) { return static_cast<WavFileSink*>(data); }
-    static sf_count_t length(void* data) {
-        LARGE_INTEGER size;
-        return GetFileSizeEx(self(data)->file_, &size) ? sf_count_t(size.QuadPart) : -1;
-    }
-    static sf_count_t seek(sf_count_t offset, int whence, void* data) {
-        WavFileSink* s = self(data);
-        sf_count_t base = whence == SEEK_CUR ? s->position_ : whence == SEEK_END ? length(data) : 0;
-        if (base < 0 || base + offset < 0) return -1;
-        s->position_ = base + offset;
-        return s->position_;
-    }
-    static sf_count_t read(void*, sf_count_t, void*) { return 0; }  // written only
-    static sf_count_t write(const void* bytes, sf_count_t n, void* data) {
-        WavFileSink* s = self(data);
-        size_t put = 0;
-        s->writeAt(s->position_, static_cast<const uint8_t*>(bytes), size_t(n), &put);
-        s->position_ += sf_count_t(put);
-        return sf_count_t(put);
-    }
-    static sf_count_t tell(void* data) { return self(data)->position_; }
-};
-
 bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot, WavSampleFormat format) {
     close(nullptr);
     path_ = path;
@@ -98,7 +102,6 @@ bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot,
     frames_ = 0;
     framesOnDisk_ = 0;
     headerFrames_ = 0;
-    position_ = 0;
     failed_ = false;
     failure_.clear();
     bytes_.clear();
@@ -108,34 +111,17 @@ bool WavFileSink::open(const char* path, double sampleRate, std::string* whyNot,
         return false;
     }
     file_ = file;
-    // The plain format tags, a fact chunk for float, no PEAK chunk.
-    SF_INFO info{};
-    info.samplerate = int(sampleRate);
-    info.channels = kChannels;
-    info.format = SF_FORMAT_WAV | (format == WavSampleFormat::Float32 ? SF_FORMAT_FLOAT
-                                   : format == WavSampleFormat::Int24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
-    SF_VIRTUAL_IO io = {Io::length, Io::seek, Io::read, Io::write, Io::tell};
-    sound_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
-    if (sound_) sf_command(static_cast<SNDFILE*>(sound_), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    // The header written on opening had a PEAK chunk: written anew without
-    // it, the samples start after it and the file ends there.
-    if (!sound_ || !writeHeader(0) || sf_seek(static_cast<SNDFILE*>(sound_), 0, SEEK_SET) != 0 || !cutAt(position_)) {
-        if (failure_.empty()) failure_ = sound_ ? sf_strerror(static_cast<SNDFILE*>(sound_)) : sf_strerror(nullptr);
+    if (!writeHeader(0)) {
         if (whyNot) *whyNot = "cannot write " + shownPath(path_) + ": " + failure_ + "; it holds no audio";
-        if (sound_) sf_close(static_cast<SNDFILE*>(sound_));
-        sound_ = nullptr;
         CloseHandle(file);
         file_ = nullptr;
         return false;
     }
-    dataOffset_ = position_;
     return true;
 }
 
-// False, with failure_ set from the system, when not every byte went out;
-// *written says how many did.
-bool WavFileSink::writeAt(int64_t offset, const uint8_t* data, size_t size, size_t* written) {
-    *written = 0;
+// False, with failure_ set from the system, when not every byte went out.
+bool WavFileSink::writeAt(int64_t offset, const uint8_t* data, size_t size) {
     LARGE_INTEGER at;
     at.QuadPart = offset;
     DWORD error = 0;
@@ -154,26 +140,24 @@ bool WavFileSink::writeAt(int64_t offset, const uint8_t* data, size_t size, size
         data += put;
         size -= put;
         offset += put;
-        *written += put;
     }
     if (!error) return true;
     if (failure_.empty()) failure_ = systemReason(error);
     return false;
 }
 
-// libsndfile writes the sizes of what the file holds.
 bool WavFileSink::writeHeader(int64_t frames) {
-    if (sf_command(static_cast<SNDFILE*>(sound_), SFC_UPDATE_HEADER_NOW, nullptr, 0) != 0 || !failure_.empty())
-        return false;
+    std::vector<uint8_t> h = wavHeader(format_, uint32_t(rate_), frames);
+    if (!writeAt(0, h.data(), h.size())) return false;
     headerFrames_ = frames;
     return true;
 }
 
 bool WavFileSink::flushSamples() {
     if (bytes_.empty()) return true;
-    sf_count_t put = sf_write_raw(static_cast<SNDFILE*>(sound_), bytes_.data(), sf_count_t(bytes_.size()));
-    bool ok = put == sf_count_t(bytes_.size()) && failure_.empty();
-    framesOnDisk_ += int64_t(put > 0 ? put : 0) / bytesPerFrame();
+    const int64_t at = int64_t(headerBytes(format_)) + framesOnDisk_ * bytesPerFrame();
+    bool ok = writeAt(at, bytes_.data(), bytes_.size());
+    if (ok) framesOnDisk_ += int64_t(bytes_.size()) / bytesPerFrame();
     bytes_.clear();
     return ok;
 }
@@ -187,23 +171,20 @@ bool WavFileSink::refreshHeader() {
     return false;
 }
 
-bool WavFileSink::cutAt(int64_t offset) {
-    LARGE_INTEGER end;
-    end.QuadPart = offset;
-    return SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
-}
-
-// After a failed write: the file cut after its last whole frame, so that
-// the header libsndfile writes on closing says so and what was written
-// still plays.
+// After a failed write: the file cut after its last whole frame and a
+// header that says so, so that what was written still plays.
 void WavFileSink::endAtLastWholeFrame() {
-    position_ = dataOffset_ + framesOnDisk_ * bytesPerFrame();
-    cutAt(position_);
+    LARGE_INTEGER end;
+    end.QuadPart = int64_t(headerBytes(format_)) + framesOnDisk_ * bytesPerFrame();
+    if (SetFilePointerEx(file_, end, nullptr, FILE_BEGIN)) SetEndOfFile(file_);
+    std::string reason = failure_;
+    writeHeader(framesOnDisk_);
+    failure_ = reason;
 }
 
 bool WavFileSink::writeBlock(const float* left, const float* right, int32_t frames) {
     if (!file_ || failed_) return false;
-    const int64_t maxFrames = int64_t(0xFFFFFFFFu - dataOffset_) / bytesPerFrame();  // RIFF sizes are 32 bits
+    const int64_t maxFrames = int64_t(0xFFFFFFFFu - headerBytes(format_)) / bytesPerFrame();  // RIFF sizes are 32 bits
     if (frames_ + frames > maxFrames) {
         failed_ = true;
         failure_ = "longer than a WAV file holds";
@@ -231,12 +212,6 @@ bool WavFileSink::close(std::string* whyNot) {
     if (!file_) return !failed_;
     bool ok = !failed_ && flushSamples() && writeHeader(framesOnDisk_);
     if (!ok) endAtLastWholeFrame();
-    // Closing writes the header once more, from the file's length.
-    std::string reason = failure_;
-    failure_.clear();
-    if (sf_close(static_cast<SNDFILE*>(sound_)) != 0 || !failure_.empty()) ok = false;
-    if (!reason.empty()) failure_ = reason;
-    sound_ = nullptr;
     if (!CloseHandle(file_) && ok) {
         ok = false;
         failure_ = systemReason(GetLastError());
@@ -244,7 +219,6 @@ bool WavFileSink::close(std::string* whyNot) {
     file_ = nullptr;
     if (!ok) {
         failed_ = true;
-        if (failure_.empty()) failure_ = "the header could not be written";
         char kept[96];
         std::snprintf(kept, sizeof kept, "; it is incomplete, holding the first %.3f s", framesOnDisk_ / rate_);
         if (whyNot) *whyNot = "cannot write " + shownPath(path_) + ": " + failure_ + kept;

@@ -1,7 +1,6 @@
-// A sink that streams the player's blocks into a stereo WAV file written by
-// libsndfile: 32-bit float (the plain float tag with a fact chunk, as
-// common tools expect it), or 24-bit or 16-bit integer PCM. The samples are
-// converted and dithered here (libsndfile has no seeded dither). The header's sizes are brought up to
+// A sink that streams the player's blocks into a stereo WAV file: 32-bit
+// float (the plain float tag with a fact chunk, as common tools expect it),
+// or 24-bit or 16-bit integer PCM. The header's sizes are brought up to
 // date every few seconds of audio and when the file is closed, so a render
 // that is killed leaves a file that plays up to its last few seconds. A
 // write that fails (a full disk) ends the file at the last whole frame
@@ -17,6 +16,9 @@ enum class WavSampleFormat { Float32, Int24, Int16 };
 
 // "f32", "s24" or "s16"; false for anything else.
 bool parseWavSampleFormat(const std::string& text, WavSampleFormat* format);
+
+// The header for `frames` stereo frames: 58 bytes for float, 44 for PCM.
+std::vector<uint8_t> wavHeader(WavSampleFormat format, uint32_t rate, int64_t frames);
 
 // Float samples to integer PCM, clamped at full scale. 24-bit rounds to the
 // nearest step; 16-bit adds triangular dither of +-1 step from `ditherState`
@@ -41,18 +43,13 @@ public:
     void setWriteLimitForTests(int64_t bytes) { writeLimit_ = bytes; }
 
 private:
-    struct Io;
-    bool writeAt(int64_t offset, const uint8_t* data, size_t size, size_t* written);
+    bool writeAt(int64_t offset, const uint8_t* data, size_t size);
     bool writeHeader(int64_t frames);
     bool flushSamples();
     bool refreshHeader();
-    bool cutAt(int64_t offset);
     void endAtLastWholeFrame();
     int32_t bytesPerFrame() const;
-    void* file_ = nullptr;   // the system's handle
-    void* sound_ = nullptr;  // libsndfile's writer over it
-    int64_t position_ = 0;   // libsndfile's place in the file
-    int64_t dataOffset_ = 0; // where the samples start
+    void* file_ = nullptr;  // the system's handle
     std::string path_;
     std::string failure_;  // the system's reason for the first failed write
     int64_t framesOnDisk_ = 0;  // whole frames the system has taken

@@ -145,7 +145,7 @@ TEST(Safety, AWavFileCutByAFullDiskStillReadsWhole) {
     WavFileSink sink;
     std::string whyNot;
     ASSERT_TRUE(sink.open(path.c_str(), rate, &whyNot)) << whyNot;
-    sink.setWriteLimitForTests(88 + 8 * 6000 + 5);  // room for about 6000 frames and a part of one
+    sink.setWriteLimitForTests(58 + 8 * 6000 + 5);  // room for 6000 frames and a part of one
     bool ok = true;
     for (int i = 0; i < 20 && ok; ++i) ok = sink.writeBlock(left.data(), right.data(), int32_t(left.size()));
     EXPECT_FALSE(ok) << "the full disk stops the render";
@@ -154,17 +154,16 @@ TEST(Safety, AWavFileCutByAFullDiskStillReadsWhole) {
         << whyNot;
     std::string bytes;
     ASSERT_TRUE(readFile(path, &bytes));
+    ASSERT_GE(bytes.size(), 58u);
     auto le32 = [&](size_t at) {
         return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
     };
-    const size_t data = bytes.find("data", 12) + 8, fact = bytes.find("fact", 12) + 8;
-    ASSERT_GE(bytes.size(), data);
-    EXPECT_EQ((bytes.size() - data) % 8, 0u) << "no part of a frame";
+    EXPECT_EQ((bytes.size() - 58) % 8, 0u) << "no part of a frame";
     EXPECT_EQ(le32(4), bytes.size() - 8);
-    EXPECT_EQ(le32(data - 4), bytes.size() - data);
-    EXPECT_EQ(le32(fact), (bytes.size() - data) / 8) << "the fact chunk's frames";
-    EXPECT_GT(bytes.size(), data + 8 * 4000) << "what fitted is kept";
+    EXPECT_EQ(le32(54), bytes.size() - 58);
+    EXPECT_EQ(le32(46), (bytes.size() - 58) / 8) << "the fact chunk's frames";
+    EXPECT_GT(bytes.size(), 58u + 8 * 4000) << "what fitted is kept";
 }
 
 TEST(Safety, NumbersMustBePlainAndOptionsGivenOnce) {

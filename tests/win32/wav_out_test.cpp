@@ -1,6 +1,5 @@
-// The render's WAV files (libsndfile writes them): the header of each sample
-// format field by field, the samples as written, rounding, clamping and the
-// 16-bit dither.
+// The render's WAV files: the header of each sample format byte by byte, the
+// samples as written, rounding, clamping and the 16-bit dither.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,31 +37,16 @@ std::vector<uint8_t> render(const char* name, WavSampleFormat format, const std:
     return fileBytes(path);
 }
 
-// Where each chunk's body starts (0 when there is none), by walking them.
-struct Chunks {
-    size_t fmt = 0, fact = 0, data = 0;
-};
-Chunks walk(const std::vector<uint8_t>& b) {
-    Chunks c;
-    for (size_t at = 12; at + 8 <= b.size(); at += 8 + le32(b, at + 4) + (le32(b, at + 4) & 1)) {
-        std::string t = tag(b, at);
-        size_t& where = t == "fmt " ? c.fmt : t == "fact" ? c.fact : t == "data" ? c.data : at;
-        where = at + 8;
-        if (t == "data") break;
-    }
-    return c;
-}
-
 TEST(WavOut, HeadersCarryTheFormatAndTheSizes) {
     const std::vector<float> values = {0.0f, 0.25f, -0.5f};
     struct Case {
         const char* name;
         WavSampleFormat format;
-        uint32_t tagValue, bits;
+        uint32_t tagValue, fmtSize, bits, headerBytes;
     } cases[] = {
-        {"f32", WavSampleFormat::Float32, 3, 32},
-        {"s24", WavSampleFormat::Int24, 1, 24},
-        {"s16", WavSampleFormat::Int16, 1, 16},
+        {"f32", WavSampleFormat::Float32, 3, 18, 32, 58},
+        {"s24", WavSampleFormat::Int24, 1, 16, 24, 44},
+        {"s16", WavSampleFormat::Int16, 1, 16, 16, 44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,25 +55,29 @@ TEST(WavOut, HeadersCarryTheFormatAndTheSizes) {
         EXPECT_EQ(parsed, c.format);
         std::vector<uint8_t> b = render(c.name, c.format, values);
         const uint32_t align = 2 * c.bits / 8, dataBytes = 3 * align;
+        ASSERT_EQ(b.size(), c.headerBytes + dataBytes);
         EXPECT_EQ(tag(b, 0), "RIFF");
         EXPECT_EQ(le32(b, 4), b.size() - 8);
         EXPECT_EQ(tag(b, 8), "WAVE");
-        Chunks k = walk(b);
-        ASSERT_GT(k.fmt, 0u);
-        ASSERT_GT(k.data, 0u);
-        EXPECT_EQ(b.size(), k.data + dataBytes);
-        EXPECT_EQ(le16(b, k.fmt), c.tagValue) << "the plain tag, not the extensible one";
-        EXPECT_EQ(le16(b, k.fmt + 2), 2u);
-        EXPECT_EQ(le32(b, k.fmt + 4), 48000u);
-        EXPECT_EQ(le32(b, k.fmt + 8), 48000u * align);
-        EXPECT_EQ(le16(b, k.fmt + 12), align);
-        EXPECT_EQ(le16(b, k.fmt + 14), c.bits);
+        EXPECT_EQ(tag(b, 12), "fmt ");
+        EXPECT_EQ(le32(b, 16), c.fmtSize);
+        EXPECT_EQ(le16(b, 20), c.tagValue);
+        EXPECT_EQ(le16(b, 22), 2u);
+        EXPECT_EQ(le32(b, 24), 48000u);
+        EXPECT_EQ(le32(b, 28), 48000u * align);
+        EXPECT_EQ(le16(b, 32), align);
+        EXPECT_EQ(le16(b, 34), c.bits);
+        size_t data = 36;
         if (c.format == WavSampleFormat::Float32) {
-            ASSERT_GT(k.fact, 0u);
-            EXPECT_EQ(le32(b, k.fact), 3u) << "frames per channel";
+            EXPECT_EQ(le16(b, 36), 0u) << "cbSize";
+            EXPECT_EQ(tag(b, 38), "fact");
+            EXPECT_EQ(le32(b, 42), 4u);
+            EXPECT_EQ(le32(b, 46), 3u) << "frames per channel";
+            data = 50;
         }
-        EXPECT_EQ(le32(b, k.data - 4), dataBytes);
-        EXPECT_EQ(std::string(b.begin(), b.end()).find("PEAK"), std::string::npos);
+        EXPECT_EQ(tag(b, data), "data");
+        EXPECT_EQ(le32(b, data + 4), dataBytes);
+        EXPECT_EQ(wavHeader(c.format, 48000, 3), std::vector<uint8_t>(b.begin(), b.begin() + c.headerBytes));
     }
     WavSampleFormat unused;
     for (const char* bad : {"", "f64", "S16", "s8", "f32 "}) EXPECT_FALSE(parseWavSampleFormat(bad, &unused)) << bad;
@@ -98,12 +86,11 @@ TEST(WavOut, HeadersCarryTheFormatAndTheSizes) {
 TEST(WavOut, FloatSamplesAreWrittenExactlyAndReadBack) {
     const std::vector<float> values = {0.0f, 0.123456789f, -1.0f, 1.5f, 1e-30f};
     std::vector<uint8_t> b = render("f32-samples", WavSampleFormat::Float32, values);
-    const size_t data = walk(b).data;
-    ASSERT_EQ(b.size(), data + 8 * values.size());
+    ASSERT_EQ(b.size(), 58u + 8 * values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         float left, right;
-        std::memcpy(&left, &b[data + 8 * i], 4);
-        std::memcpy(&right, &b[data + 4 + 8 * i], 4);
+        std::memcpy(&left, &b[58 + 8 * i], 4);
+        std::memcpy(&right, &b[62 + 8 * i], 4);
         EXPECT_EQ(left, values[i]) << i;
         EXPECT_EQ(right, -values[i]) << i;
     }
