@@ -1,13 +1,10 @@
-// Reading a WAV source at another rate, per output frame, against two
-// references measured in the same run: reading it at its own rate (a copy)
-// and the same filter with its coefficients computed on the spot, as every
-// read did before the polyphase tables.
+// Reading a WAV source at another rate through libsoxr, per output frame,
+// against reading it at its own rate (a copy) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
-#include "host/media/resampler.h"
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
 
@@ -52,32 +49,9 @@ void readSource(benchmark::State& state, uint32_t clipRate, double rate) {
 
 void BM_ReadSource(benchmark::State& state) { readSource(state, uint32_t(state.range(0)), double(state.range(1))); }
 
-// The same filter without its table: the coefficients of every frame
-// computed as it is read.
-void filterOnTheSpot(benchmark::State& state, double clipRate, double rate) {
-    RateGrid grid;
-    makeRateGrid(clipRate, rate, &grid);
-    const int64_t capacity = 1 << 16;
-    std::vector<double> window(size_t(capacity + kMaxTaps) * 2);
-    for (size_t i = 0; i < window.size(); ++i) window[i] = std::sin(double(i) * 0.01);
-    FrameRing ring{window.data(), capacity};
-    std::vector<double> out(2 * 512);
-    int64_t n = 0, frames = 0;
-    for (auto _ : state) {
-        frames += readGridFrames(grid, nullptr, ring, n, 512, INT64_MAX, out.data());
-        n = (n + 512) % 20000;
-        benchmark::DoNotOptimize(out.data());
-    }
-    report(state, rate, frames);
-}
-
-void BM_FilterOnTheSpot(benchmark::State& state) { filterOnTheSpot(state, double(state.range(0)), double(state.range(1))); }
-
 }  // namespace
 
 BENCHMARK(BM_ReadSource)->Args({44100, 44100})->Args({48000, 44100})->Args({44100, 48000})->Args({22050, 44100})->Args({96000, 44100});
-BENCHMARK(BM_FilterOnTheSpot)->Args({48000, 44100})->Args({44100, 48000})->Args({22050, 44100})->Args({96000, 44100});
-// A ratio that is no simple fraction: phases interpolated in the table.
+// A ratio that is no simple fraction.
 BENCHMARK_CAPTURE(readSource, interpolated_44100_to_44100_5, 44100, 44100.5);
-BENCHMARK_CAPTURE(filterOnTheSpot, interpolated_44100_to_44100_5, 44100.0, 44100.5);
 BENCHMARK_MAIN();

@@ -15,7 +15,9 @@ set(SEMBRO_MEDIA_LIBS
   "flac|FLAC,ogg||flac,ogg"
   "mpg123|mpg123|shlwapi|libmpg123"
   "mp3lame|mp3lame||lame"
-  "shout|shout,vorbis,ogg|ws2_32|shout")
+  "shout|shout,vorbis,ogg|ws2_32|shout"
+  "soxr|soxr||soxr"
+  "sndfile|sndfile||sndfile")
 
 if(WIN32)
   set(SEMBRO_MINGW_LIBS "${CMAKE_SOURCE_DIR}/build/mingw-libs" CACHE PATH

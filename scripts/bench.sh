@@ -84,7 +84,7 @@ run_set() {  # label, results dir, runner prefix..., then the programs' folder
     results+=("$out/$program.json")
   done
   python3 "$here/scripts/bench-ratios.py" "${results[@]}"
-  # Resampling in x real time, against the same filter computed frame by frame.
+  # Resampling through libsoxr in x real time, against a copy at the clip's own rate.
   [ "$quick" = 1 ] || [ -n "$filter" ] || "$@" "$dir/resampler_bench$ext" "${common[@]}"
 }
 

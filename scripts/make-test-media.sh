@@ -1,8 +1,8 @@
 #!/bin/bash
 # Makes the compressed media the tests play, with Debian's encoders
 # (scripts/setup.sh installs them): an album cut from one continuous signal
-# into tracks of odd lengths, each as WAV, FLAC, MP3, Ogg Vorbis and Ogg
-# Opus, and the damaged files the host must pass over.
+# into tracks of odd lengths, each as WAV, Wave64, AIFF, AIFF-C, FLAC, MP3,
+# Ogg Vorbis and Ogg Opus, and the damaged files the host must pass over.
 #
 # Usage: scripts/make-test-media.sh OUT-DIR
 set -euo pipefail
@@ -30,6 +30,10 @@ for i in "${!lengths[@]}"; do
   lame --quiet -b 192 "$t.wav" "$t.mp3"
   oggenc -Q -q 5 -o "$t.ogg" "$t.wav"
   opusenc --quiet "$t.wav" "$t.opus"
+  # The WAV family's long-recording container and the Mac-made ones.
+  sox "$t.wav" "$t.w64"
+  sox "$t.wav" "$t.aiff"
+  sox "$t.wav" -t aifc "$t.aifc"
 done
 
 # Damaged and disguised files.

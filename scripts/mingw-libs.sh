@@ -28,4 +28,10 @@ lib mpg123 --with-audio=dummy --with-default-audio=dummy \
 # brings libvorbisenc).
 lib lame --disable-frontend --disable-gtktest --disable-analyzer-hooks
 lib libshout --disable-theora --disable-speex --without-openssl --disable-examples --disable-tools
+# Resampling, and the WAV family and AIFF read and written (CMake
+# projects). libsndfile without its codec libraries: the decoders above
+# read FLAC, Vorbis, Opus and MP3.
+lib --cmake libsoxr -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF
+lib --cmake libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+  -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=OFF
 echo "$prefix"

@@ -9,6 +9,8 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           autoconf automake libtool pkg-config
           # The decoders, encoders and Icecast client for the native tests and fuzzing.
           libmpg123-dev libflac-dev libvorbis-dev libopusfile-dev libopus-dev libogg-dev libmp3lame-dev libshout-dev
+          # The resampler, and the WAV family's and AIFF's reader and writer.
+          libsoxr-dev libsndfile1-dev
           # The encoders that make the demo's and the tests' compressed files.
           lame flac vorbis-tools opus-tools
           # The stream's peers: an Icecast server, and a client and a decoder that are not ours.

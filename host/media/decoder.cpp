@@ -11,7 +11,7 @@ namespace {
 // (frame sync or an ID3 tag) last.
 // The versions the build linked (cmake/media-libs.cmake).
 const DecoderFormat kFormats[] = {
-    {"WAV (RIFF, RF64, Wave64)", "wav;wave;rf64;bw64;w64", "the host's own reader"},
+    {"WAV (RIFF, BWF, RF64, Wave64) and AIFF (AIFF-C)", "wav;wave;bwf;rf64;bw64;w64;aif;aiff;aifc", "libsndfile " SEMBRO_VERSION_SNDFILE},
     {"FLAC", "flac", "libFLAC " SEMBRO_VERSION_FLAC ", libogg " SEMBRO_VERSION_OGG},
     {"Ogg Vorbis", "ogg;oga", "libvorbisfile " SEMBRO_VERSION_VORBISFILE ", libogg " SEMBRO_VERSION_OGG},
     {"Ogg Opus", "opus", "opusfile " SEMBRO_VERSION_OPUSFILE ", libopus " SEMBRO_VERSION_OPUS},
@@ -88,7 +88,7 @@ bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot) {
     if (!ops && tags > 0) ops = &kMp3Decoder;  // a tag, then no frame sync within the first bytes
     if (!ops) {
         closeMediaBytes(bytes);
-        return fail(whyNot, "not a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
+        return fail(whyNot, "not a WAV, AIFF, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
     }
     DecoderInfo info;
     info.quick = quick;
@@ -108,7 +108,7 @@ bool openDecoder(MediaBytes* bytes, Decoder* decoder, std::string* whyNot) {
     decoder->ops = ops;
     decoder->state = state;
     decoder->info = info;
-    decoder->info.format = ops->format;
+    if (!*decoder->info.format) decoder->info.format = ops->format;
     return true;
 }
 

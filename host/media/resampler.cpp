@@ -1,58 +1,14 @@
 #include "host/media/resampler.h"
 
-#include <array>
-#include <atomic>
+#include <soxr.h>
+
+#include "host/media/wav_reader.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kZeroCrossings = 32;
-constexpr double kCutoff = 0.92;
-constexpr double kBeta = 8;
-constexpr int kWindowSteps = 4096;
-constexpr int32_t kMaxInterpolationPhases = 1024;
-constexpr int64_t kMaxTableCoefficients = int64_t(1) << 18;  // 2 MiB of doubles per rate pair
-constexpr int kFilterSlots = 32;
-
-// I0(beta * sqrt(y)) from its power series in y, so that no square root is
-// needed and the table can be built by the compiler.
-constexpr double besselI0OfRoot(double y) {
-    double term = 1, sum = 1, q = kBeta * kBeta * y / 4;
-    for (int k = 1; k < 60; ++k) {
-        term *= q / (double(k) * k);
-        sum += term;
-    }
-    return sum;
-}
-
-// Kaiser window indexed by y = 1 - u^2 for u in [-1, 1]: smooth in y, so a
-// linear look-up is accurate.
-constexpr std::array<double, kWindowSteps + 1> makeWindowTable() {
-    std::array<double, kWindowSteps + 1> t{};
-    double peak = besselI0OfRoot(1);
-    for (int i = 0; i <= kWindowSteps; ++i) t[i] = besselI0OfRoot(double(i) / kWindowSteps) / peak;
-    return t;
-}
-
-constexpr std::array<double, kWindowSteps + 1> kWindow = makeWindowTable();
-
-double windowAt(double u) {
-    double y = 1 - u * u;
-    if (y <= 0) return 0;
-    double x = y * kWindowSteps;
-    int i = int(x);
-    if (i >= kWindowSteps) return kWindow[kWindowSteps];
-    return kWindow[i] + (kWindow[i + 1] - kWindow[i]) * (x - i);
-}
 
 bool usableRate(double rate) { return std::isfinite(rate) && rate > 0; }
 
@@ -67,71 +23,24 @@ int64_t gcd(int64_t a, int64_t b) {
     return a;
 }
 
-// The coefficients for a position `fraction` past a clip frame, tap t
-// weighing the frame halfTaps - 1 - t before it; normalised so that they sum
-// to one. Table rows and on-the-spot reads both come from this one body of
-// code, never inlined or cloned, so they agree to the bit even where
-// intermediates carry extra precision (x87).
-#if defined(__clang__)
-#define SINGLE_BODY __attribute__((noinline))
-#else
-#define SINGLE_BODY __attribute__((noipa))
-#endif
-SINGLE_BODY void computeRow(const RateGrid& g, double fraction, double* row) {
-    double weights = 0;
-    double step = kPi * g.cutoff;
-    for (int32_t t = 0; t < g.taps; ++t) {
-        double d = fraction + double(g.halfTaps - 1 - t);
-        double theta = step * d;
-        double sinc = theta == 0 ? 1.0 : std::sin(theta) / theta;
-        double w = std::fabs(d) >= g.halfWidth ? 0.0 : sinc * windowAt(d / g.halfWidth);
-        row[t] = w;
-        weights += w;
-    }
-    for (int32_t t = 0; t < g.taps; ++t) row[t] /= weights;
-}
+const double kSilence[2 * kFeedFrames] = {};
 
-// Sum of taps frames times their coefficients, both channels at once.
-inline void dotStereo(const double* x, const double* c, int32_t taps, double* out) {
-#if defined(__SSE2__)
-    __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
-    for (int32_t t = 0; t < taps; t += 4) {
-        __m128d c01 = _mm_loadu_pd(c + t), c23 = _mm_loadu_pd(c + t + 2);
-        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(x + 2 * t), _mm_unpacklo_pd(c01, c01)));
-        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(x + 2 * t + 2), _mm_unpackhi_pd(c01, c01)));
-        a2 = _mm_add_pd(a2, _mm_mul_pd(_mm_loadu_pd(x + 2 * t + 4), _mm_unpacklo_pd(c23, c23)));
-        a3 = _mm_add_pd(a3, _mm_mul_pd(_mm_loadu_pd(x + 2 * t + 6), _mm_unpackhi_pd(c23, c23)));
-    }
-    _mm_storeu_pd(out, _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3)));
-#else
-    double l0 = 0, r0 = 0, l1 = 0, r1 = 0;
-    for (int32_t t = 0; t < taps; t += 2) {
-        l0 += x[2 * t] * c[t];
-        r0 += x[2 * t + 1] * c[t];
-        l1 += x[2 * t + 2] * c[t + 1];
-        r1 += x[2 * t + 3] * c[t + 1];
-    }
-    out[0] = l0 + l1;
-    out[1] = r0 + r1;
-#endif
+// The filter rings over a peak: a clip at the bound (a loud header gain)
+// comes out up to 5 dB over it. The bound holds after the filter too.
+void boundSamples(double* x, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) x[i] = x[i] > kMaxFloatSample ? kMaxFloatSample : x[i] < -kMaxFloatSample ? -kMaxFloatSample : x[i];
 }
 
 }  // namespace
 
-struct ResampleFilter {
-    double clipRate = 0, rate = 0;
-    int32_t taps = 0;
-    double* rows = nullptr;  // phases rows of taps (one more for interpolated grids)
+struct Resampler {
+    soxr_t soxr = nullptr;
+    RateGrid grid;
+    bool started = false;  // the filter has seen the clip from nextIn's anchor on
+    int64_t nextOut = 0;   // output frame the filter gives next
+    int64_t nextIn = 0;    // clip frame it takes next
+    double discard[2 * kFeedFrames];
 };
-
-namespace {
-
-std::atomic<const ResampleFilter*> filterSlots[kFilterSlots];
-std::mutex filterBuildLock;
-
-int32_t tableRows(const RateGrid& g) { return g.exact ? g.phases : g.phases + 1; }
-
-}  // namespace
 
 bool makeRateGrid(double clipRate, double rate, RateGrid* grid) {
     *grid = RateGrid{};
@@ -140,24 +49,13 @@ bool makeRateGrid(double clipRate, double rate, RateGrid* grid) {
     g.clipRate = clipRate;
     g.rate = rate;
     g.equal = rate == clipRate;
-    g.cutoff = kCutoff * (rate < clipRate ? rate / clipRate : 1.0);
-    g.halfWidth = std::fmin(kZeroCrossings / g.cutoff, kMaxKernelHalfWidth);
-    g.halfTaps = int32_t(std::ceil(g.halfWidth));
-    if (g.halfTaps < 1) g.halfTaps = 1;
-    g.taps = (2 * g.halfTaps + 3) / 4 * 4;
     if (wholeRate(clipRate) && wholeRate(rate)) {
         int64_t c = int64_t(clipRate), r = int64_t(rate), d = gcd(c, r);
-        if (r / d <= kMaxExactPhases && r / d * g.taps <= kMaxTableCoefficients) {
+        if (r / d <= kMaxExactPhases) {
             g.exact = true;
             g.step = c / d;
             g.den = r / d;
-            g.phases = int32_t(g.den);
         }
-    }
-    if (!g.exact) {
-        // Narrow filters are smooth across phases and need fewer steps.
-        double steps = std::ceil(kMaxInterpolationPhases * g.cutoff / kCutoff);
-        g.phases = int32_t(std::fmax(16, std::fmin(kMaxInterpolationPhases, steps)));
     }
     return true;
 }
@@ -174,56 +72,53 @@ int64_t gridLength(const RateGrid& g, int64_t clipFrames) {
     return n;
 }
 
-int64_t firstTapFrame(const RateGrid& g, int64_t n) {
-    if (g.equal) return n;
-    int64_t i = g.exact ? n * g.step / g.den : int64_t(std::floor(double(n) * g.clipRate / g.rate));
-    return i - g.halfTaps + 1;
+Resampler* openResampler(const RateGrid& grid) {
+    if (grid.equal || grid.rate <= 0) return nullptr;
+    Resampler* r = new (std::nothrow) Resampler;
+    if (!r) return nullptr;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    r->soxr = soxr_create(grid.clipRate, grid.rate, 2, &error, &io, &quality, &runtime);
+    if (!r->soxr || error) {
+        closeResampler(r);
+        return nullptr;
+    }
+    r->grid = grid;
+    return r;
 }
 
-const ResampleFilter* findResampleFilter(const RateGrid& g) {
-    for (const std::atomic<const ResampleFilter*>& slot : filterSlots) {
-        const ResampleFilter* f = slot.load(std::memory_order_acquire);
-        if (!f) return nullptr;  // slots fill in order
-        if (f->clipRate == g.clipRate && f->rate == g.rate) return f;
-    }
-    return nullptr;
-}
-
-const ResampleFilter* buildResampleFilter(const RateGrid& g) {
-    if (g.equal || g.taps <= 0) return nullptr;
-    std::lock_guard<std::mutex> hold(filterBuildLock);
-    const ResampleFilter* found = findResampleFilter(g);
-    if (found) return found;
-    for (std::atomic<const ResampleFilter*>& slot : filterSlots) {
-        if (slot.load(std::memory_order_relaxed)) continue;
-        ResampleFilter* f = new (std::nothrow) ResampleFilter;
-        if (!f) return nullptr;
-        f->rows = static_cast<double*>(std::malloc(sizeof(double) * size_t(tableRows(g)) * size_t(g.taps)));
-        if (!f->rows) {
-            delete f;
-            return nullptr;
-        }
-        f->clipRate = g.clipRate;
-        f->rate = g.rate;
-        f->taps = g.taps;
-        for (int32_t k = 0; k < tableRows(g); ++k) computeRow(g, double(k) / double(g.phases), f->rows + size_t(k) * g.taps);
-        slot.store(f, std::memory_order_release);
-        return f;
-    }
-    return nullptr;
-}
-
-void releaseResampleFilters() {
-    std::lock_guard<std::mutex> hold(filterBuildLock);
-    for (std::atomic<const ResampleFilter*>& slot : filterSlots) {
-        const ResampleFilter* f = slot.exchange(nullptr);
-        if (!f) break;
-        std::free(f->rows);
-        delete f;
-    }
+void closeResampler(Resampler* r) {
+    if (!r) return;
+    soxr_delete(r->soxr);
+    delete r;
 }
 
 namespace {
+
+// Where a filter started anew for output frame n begins: an output frame
+// kRestartFrames or more before n, and the clip frame at its position.
+void restartPoint(const RateGrid& g, int64_t n, int64_t* out, int64_t* in) {
+    int64_t target = n - kRestartFrames;
+    if (target <= 0) {
+        *out = *in = 0;  // before the clip all is silence, as in a fresh filter
+        return;
+    }
+    if (g.exact) {
+        int64_t k = target / g.den;
+        *out = k * g.den;
+        *in = k * g.step;
+        return;
+    }
+    *in = int64_t(std::floor(double(target) * g.clipRate / g.rate));
+    *out = std::llround(double(*in) * g.rate / g.clipRate);
+}
+
+// Follows the last read, or lies a little after it: the filter runs on.
+bool continues(const Resampler* r, int64_t n) {
+    return r->started && n >= r->nextOut && n - r->nextOut <= kRestartFrames;
+}
 
 int32_t copyFrames(const FrameRing& ring, int64_t n0, int32_t count, int64_t limitFrame, double* out) {
     int64_t end = n0 + count < limitFrame ? n0 + count : limitFrame;
@@ -239,62 +134,61 @@ int32_t copyFrames(const FrameRing& ring, int64_t n0, int32_t count, int64_t lim
     return done;
 }
 
-// The phase row of a table, or the same row computed into scratch.
-inline const double* rowFor(const RateGrid& g, const ResampleFilter* filter, int32_t k, double* scratch) {
-    if (filter) return filter->rows + size_t(k) * g.taps;
-    computeRow(g, double(k) / double(g.phases), scratch);
-    return scratch;
+// The clip frames from f on that the window holds in one run, at most
+// kFeedFrames; before and after the clip, silence, which is always there.
+int64_t inputRun(const FrameRing& ring, int64_t clipFrames, int64_t f, int64_t limitFrame, const double** in) {
+    *in = kSilence;
+    if (f < 0) return -f < kFeedFrames ? -f : kFeedFrames;
+    if (f >= clipFrames) return kFeedFrames;
+    int64_t end = limitFrame < clipFrames ? limitFrame : clipFrames;
+    int64_t slot = (f + kClipPadFrames) % ring.capacity;
+    int64_t run = end - f;
+    if (run > ring.capacity - slot) run = ring.capacity - slot;
+    if (run > kFeedFrames) run = kFeedFrames;
+    if (run <= 0) return 0;
+    *in = ring.samples + 2 * slot;
+    return run;
 }
 
 }  // namespace
 
-int32_t readGridFrames(const RateGrid& g, const ResampleFilter* filter, const FrameRing& ring, int64_t n0,
+int64_t firstNeededFrame(const RateGrid& g, const Resampler* r, int64_t n) {
+    if (g.equal) return n;
+    if (r && continues(r, n)) return r->nextIn;
+    int64_t out, in;
+    restartPoint(g, n, &out, &in);
+    return in;
+}
+
+int32_t readGridFrames(const RateGrid& g, Resampler* r, const FrameRing& ring, int64_t clipFrames, int64_t n0,
                        int32_t count, int64_t limitFrame, double* out) {
     if (count <= 0 || n0 < 0) return 0;
     if (g.equal) return copyFrames(ring, n0, count, limitFrame, out);
-    double scratch[2][kMaxTaps];
-    int64_t i, remainder = 0;
-    double position = 0;
-    if (g.exact) {
-        i = n0 * g.step / g.den;
-        remainder = n0 * g.step % g.den;
-    } else {
-        position = double(n0) * g.clipRate / g.rate;
-        i = int64_t(std::floor(position));
+    if (!r) return 0;
+    if (!continues(r, n0)) {
+        if (r->started && soxr_clear(r->soxr)) return 0;
+        restartPoint(g, n0, &r->nextOut, &r->nextIn);
+        r->started = true;
     }
-    const int64_t stepWhole = g.exact ? g.step / g.den : 0, stepRest = g.exact ? g.step % g.den : 0;
-    int64_t slot = ((i - g.halfTaps + 1 + kClipPadFrames) % ring.capacity + ring.capacity) % ring.capacity;
-    int32_t j = 0;
-    for (; j < count; ++j) {
-        if (i - g.halfTaps + 1 + g.taps > limitFrame) break;
-        const double* x = ring.samples + 2 * slot;
-        if (g.exact) {
-            dotStereo(x, rowFor(g, filter, int32_t(remainder), scratch[0]), g.taps, out + 2 * j);
-        } else {
-            double phase = (position - double(i)) * g.phases;
-            int32_t k = int32_t(phase);
-            if (k >= g.phases) k = g.phases - 1;
-            double blend = phase - k, a[2], b[2];
-            dotStereo(x, rowFor(g, filter, k, scratch[0]), g.taps, a);
-            dotStereo(x, rowFor(g, filter, k + 1, scratch[1]), g.taps, b);
-            out[2 * j] = a[0] + blend * (b[0] - a[0]);
-            out[2 * j + 1] = a[1] + blend * (b[1] - a[1]);
+    int32_t done = 0;
+    while (done < count) {
+        bool discarding = r->nextOut < n0;
+        size_t room = discarding ? size_t(n0 - r->nextOut < kFeedFrames ? n0 - r->nextOut : kFeedFrames)
+                                 : size_t(count - done);
+        double* to = discarding ? r->discard : out + 2 * done;
+        size_t used = 0, made = 0;
+        const double* in = nullptr;
+        int64_t run = inputRun(ring, clipFrames, r->nextIn, limitFrame, &in);
+        if (soxr_process(r->soxr, in, size_t(run), &used, to, room, &made)) break;
+        r->nextIn += int64_t(used);
+        r->nextOut += int64_t(made);
+        if (!discarding) {
+            boundSamples(to, 2 * int64_t(made));
+            done += int32_t(made);
         }
-        int64_t next;
-        if (g.exact) {
-            next = i + stepWhole;
-            remainder += stepRest;
-            if (remainder >= g.den) {
-                remainder -= g.den;
-                ++next;
-            }
-        } else {
-            position = double(n0 + j + 1) * g.clipRate / g.rate;
-            next = int64_t(std::floor(position));
-        }
-        slot += next - i;
-        if (slot >= ring.capacity) slot %= ring.capacity;
-        i = next;
+        // Nothing moved: the window has not reached the frames the filter
+        // needs.
+        if (used == 0 && made == 0) break;
     }
-    return j;
+    return done;
 }

@@ -55,13 +55,12 @@ struct WavStream {
     bool resident = false;                                  // the whole stream fits the window
     bool registered = false;                                // with the reader thread
     double* ring = nullptr;
-    int64_t capacity = 0;  // frames, plus kMaxTaps mirrored after them
+    int64_t capacity = 0;  // frames
 
     // Consumer to filler: the generation and the first frame still needed.
     std::atomic<uint64_t> want{0};
     // Filler to consumer: the generation and one past the last frame written.
     std::atomic<uint64_t> have{0};
-    std::atomic<double> filterWanted{0};  // a rate whose table the reader should build
 
     std::mutex fillLock;  // the reader thread, or a read that may wait
     uint32_t fillGen = 0;
@@ -71,8 +70,7 @@ struct WavStream {
     uint32_t gen = 0;
     int64_t tail = 0;
     RateGrid grid;
-    const ResampleFilter* filter = nullptr;
-    int64_t spotFrames = 0;  // frames filtered without a table at this rate
+    Resampler* resampler = nullptr;  // for grid's rate pair; none at the clip's own rate
 };
 
 namespace {
@@ -109,10 +107,6 @@ void writeFrames(WavStream* s, int64_t from, int64_t n) {
             decodeFramesAt(&s->decoder, frame, want, dst + 2 * done);
             if (s->decoder.ranOutAt >= 0) noteRanOut(s, s->decoder.ranOutAt);
             done += want;
-        }
-        if (slot < kMaxTaps) {
-            int64_t mirrored = std::min<int64_t>(run, kMaxTaps - slot);
-            std::memcpy(s->ring + 2 * (s->capacity + slot), dst, size_t(mirrored) * 2 * sizeof(double));
         }
         f += run;
     }
@@ -160,9 +154,6 @@ Reader& reader() {
 }
 
 bool serve(WavStream* s) {
-    double rate = s->filterWanted.exchange(0);
-    RateGrid grid;
-    if (rate != 0 && makeRateGrid(s->decoder.info.rate, rate, &grid)) buildResampleFilter(grid);
     if (!s->fillLock.try_lock()) return false;
     int64_t n = fillStep(s, kFillFrames, kMinRefill);
     s->fillLock.unlock();
@@ -249,17 +240,23 @@ int64_t readableLimit(WavStream* s) {
 }
 
 // Rings the reader when the window has room worth a wake-up (or room for
-// all the stream has left), or a table is wanted.
+// all the stream has left).
 void ringReaderIfRoom(WavStream* s) {
     if (!s->registered) return;
     int64_t readable = readableLimit(s);
     int64_t room = s->capacity - (readable - s->tail);
     int64_t left = s->streamEnd.load(std::memory_order_acquire) - readable;
     bool worthIt = left > 0 && (room >= s->capacity / kWakeShare || room >= left);
-    if (worthIt || s->filterWanted.load(std::memory_order_relaxed) != 0) bumpWakeWord(&reader().bell);
+    if (worthIt) bumpWakeWord(&reader().bell);
 }
 
-int64_t worthATable(const RateGrid& grid) { return grid.exact ? grid.phases : grid.phases / 2; }
+// The resampler for a new grid, made before the first read where the rate
+// is known, so that the audio thread rarely makes one.
+void useGrid(WavStream* s, const RateGrid& grid) {
+    closeResampler(s->resampler);
+    s->grid = grid;
+    s->resampler = openResampler(grid);
+}
 
 void fillUntil(WavStream* s, int64_t needEnd) {
     std::lock_guard<std::mutex> hold(s->fillLock);
@@ -288,7 +285,7 @@ WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::str
     int64_t window = std::clamp<int64_t>(int64_t(std::ceil(kWindowSeconds * header.rate)), kMinWindowFrames, kMaxWindowFrames);
     s->capacity = std::min(window, s->streamEnd.load() - s->streamStart);
     s->resident = s->capacity == s->streamEnd.load() - s->streamStart;
-    s->ring = static_cast<double*>(std::malloc(size_t(s->capacity + kMaxTaps) * 2 * sizeof(double)));
+    s->ring = static_cast<double*>(std::malloc(size_t(s->capacity) * 2 * sizeof(double)));
     if (!s->ring) {
         closeWavStream(s);
         fail(whyNot, "out of memory");
@@ -303,13 +300,11 @@ WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::str
         while (fillStep(s, kFillFrames, 0) > 0) {
         }
     }
-    // The table for the rate the host last asked for, so that the first read
-    // of this item already has it.
+    // The resampler for the rate the host last asked for, so that the first
+    // read of this item already has it.
     RateGrid grid;
     double rate = lastOutputRate.load();
-    if (rate != 0 && makeRateGrid(header.rate, rate, &grid) && !grid.equal &&
-        gridLength(grid, header.frames) >= worthATable(grid))
-        buildResampleFilter(grid);
+    if (rate != 0 && makeRateGrid(header.rate, rate, &grid)) useGrid(s, grid);
     openStreams.fetch_add(1);
     bufferBytes.fetch_add(int64_t(wavStreamBufferBytes(s)));
     s->registered = !s->resident;
@@ -322,8 +317,9 @@ void closeWavStream(WavStream* s) {
     if (s->registered) unregisterStream(s);
     if (s->ring) {
         bufferBytes.fetch_sub(int64_t(wavStreamBufferBytes(s)));
-        if (openStreams.fetch_sub(1) == 1) releaseResampleFilters();  // no read can hold a table now
+        openStreams.fetch_sub(1);
     }
+    closeResampler(s->resampler);
     closeDecoder(&s->decoder);
     std::free(s->ring);
     delete s;
@@ -332,9 +328,9 @@ void closeWavStream(WavStream* s) {
 int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* out, int32_t framesWanted) {
     if (!out || framesWanted <= 0 || !std::isfinite(rate) || !(rate > 0)) return 0;
     if (s->grid.rate != rate) {
-        if (!makeRateGrid(s->decoder.info.rate, rate, &s->grid)) return 0;
-        s->filter = nullptr;
-        s->spotFrames = 0;
+        RateGrid grid;
+        if (!makeRateGrid(s->decoder.info.rate, rate, &grid)) return 0;
+        useGrid(s, grid);
     }
     int64_t n0 = firstFrame(startSeconds, rate);
     int64_t total = gridLength(s->grid, s->clipFrames.load(std::memory_order_acquire));
@@ -343,27 +339,21 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
     lastOutputRate.store(rate, std::memory_order_relaxed);
     const RateGrid& grid = s->grid;
     bool mayWait = !s->readsMayWait || s->readsMayWait();
-    if (!grid.equal && !s->filter) {
-        s->filter = findResampleFilter(grid);
-        // A table costs about as much as filtering one frame per row on the
-        // spot: worth building once that many frames have been read.
-        if (!s->filter && mayWait && s->spotFrames >= worthATable(grid)) s->filter = buildResampleFilter(grid);
-        if (!s->filter && !mayWait) s->filterWanted.store(rate);
-        if (!s->filter) s->spotFrames += count;
-    }
     const FrameRing ring{s->ring, s->capacity};
-    const int64_t reach = grid.equal ? 1 : grid.taps;
+    const int64_t reach = grid.equal ? 1 : kFeedFrames;
     int32_t done = 0;
-    placeWindow(s, firstTapFrame(grid, n0));
+    placeWindow(s, firstNeededFrame(grid, s->resampler, n0));
     for (;;) {
         int64_t limit = s->resident ? s->streamEnd.load(std::memory_order_acquire) : readableLimit(s);
-        done += readGridFrames(grid, s->filter, ring, n0 + done, count - done, limit, out + 2 * done);
+        int32_t got = readGridFrames(grid, s->resampler, ring, s->clipFrames.load(std::memory_order_acquire), n0 + done,
+                                     count - done, limit, out + 2 * done);
+        done += got;
         if (done == count || !mayWait) break;
-        int64_t from = firstTapFrame(grid, n0 + done);
+        int64_t from = firstNeededFrame(grid, s->resampler, n0 + done);
         placeWindow(s, from);
         int64_t before = readableLimit(s);
         fillUntil(s, from + reach);
-        if (readableLimit(s) == before && before < from + reach) break;  // nothing more to read
+        if (got == 0 && readableLimit(s) == before) break;  // nothing more to read
     }
     // The data may have been found to end during this read: it is short there.
     int64_t now = gridLength(grid, s->clipFrames.load(std::memory_order_acquire));
@@ -379,7 +369,7 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
 int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames.load(std::memory_order_acquire); }
 
 size_t wavStreamBufferBytes(const WavStream* s) {
-    return size_t(s->capacity + kMaxTaps) * 2 * sizeof(double) + s->decoder.ops->heldBytes(s->decoder.state);
+    return size_t(s->capacity) * 2 * sizeof(double) + s->decoder.ops->heldBytes(s->decoder.state);
 }
 
 WavStreamStats wavStreamStats() {

@@ -3,9 +3,8 @@
 // audio thread only copies or filters frames already in memory.
 //
 // Window: about 8 seconds of the file's frames as stereo doubles (at least
-// 65,536 and at most 1,048,576 frames, plus 2,048 for the filter's reach):
-// 5.6 MB at 44.1 kHz, 16 MB at most, whatever the file's length. A file
-// that fits is held whole. Opening reads the header, then fills the whole
+// 65,536 and at most 1,048,576 frames): 5.6 MB at 44.1 kHz, 16 MB at most,
+// whatever the file's length. A file that fits is held whole. Opening reads the header, then fills the whole
 // window before it returns, so an item opened a few seconds ahead starts
 // without a gap.
 //

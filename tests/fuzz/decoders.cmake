@@ -18,7 +18,7 @@ if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
                                                 -fno-omit-frame-pointer)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name}_fuzz PRIVATE Threads::Threads media::flac media::vorbisfile media::opusfile
-                                               media::mpg123 media::ogg media::opus)
+                                               media::mpg123 media::ogg media::opus media::soxr media::sndfile)
     set(_scratch ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name}_fuzz)
     file(MAKE_DIRECTORY ${_scratch})
     add_test(NAME ${name}_fuzz COMMAND ${name}_fuzz -runs=3000 -seed=1 -max_len=65536 -rss_limit_mb=1024

@@ -12,7 +12,7 @@ if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
                                           -fno-omit-frame-pointer)
   target_link_options(wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(wav_fuzz PRIVATE Threads::Threads media::flac media::vorbisfile media::opusfile media::mpg123
-                                         media::ogg media::opus)
+                                         media::ogg media::opus media::soxr media::sndfile)
   # New inputs go to the first folder, so the committed seeds stay as they are.
   set(_scratch ${CMAKE_CURRENT_BINARY_DIR}/corpus_wav_fuzz)
   file(MAKE_DIRECTORY ${_scratch})

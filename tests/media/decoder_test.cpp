@@ -78,7 +78,8 @@ struct FormatCase {
     double rmsBound;  // the root mean square difference from the WAV
 };
 const FormatCase kFormats[] = {
-    {"wav", "WAV", 0}, {"flac", "FLAC", 0}, {"mp3", "MP3", 0.02}, {"ogg", "Ogg Vorbis", 0.01},
+    {"wav", "WAV", 0},    {"w64", "WAV", 0},      {"aiff", "AIFF", 0},        {"aifc", "AIFF", 0},
+    {"flac", "FLAC", 0}, {"mp3", "MP3", 0.02}, {"ogg", "Ogg Vorbis", 0.01},
 };
 const double kOneFrameOff = 0.04;  // about 0.047 for these tones
 

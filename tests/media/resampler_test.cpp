@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <soxr.h>
+
 #include "host/media/resampler.h"
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
@@ -149,44 +151,78 @@ TEST(Resampler, UnusableRequestsGiveNoFrames) {
     EXPECT_TRUE(std::isfinite(out[0]));
 }
 
-double toneHz, toneRate;
-double tone(int64_t i) { return 0.5 * std::sin(2 * kPi * toneHz * double(i) / toneRate); }
+double toneHz, toneRate, toneAmplitude = 0.5;
+double tone(int64_t i) { return toneAmplitude * std::sin(2 * kPi * toneHz * double(i) / toneRate); }
 
-// RMS of the difference between the read and the ideal tone, away from the
-// clip's edges where the signal counts as silent beyond them.
-double toneError(double clipRate, double rate, double hz, double* outRms) {
-    int64_t frames = int64_t(clipRate);  // one second
+std::vector<double> resampledTone(double clipRate, double rate, double hz, double amplitude) {
     toneHz = hz;
     toneRate = clipRate;
-    TestClip clip(frames, clipRate, tone, tone, true);
-    std::vector<double> out = readAll(clip, rate);
-    double err = 0, power = 0;
-    int64_t n = int64_t(out.size() / 2), count = 0;
-    for (int64_t j = n / 10; j < n - n / 10; ++j, ++count) {
-        double ideal = 0.5 * std::sin(2 * kPi * hz * double(j) / rate);
-        err += (out[2 * j] - ideal) * (out[2 * j] - ideal);
-        power += out[2 * j] * out[2 * j];
-        EXPECT_EQ(out[2 * j], out[2 * j + 1]);
-    }
-    *outRms = std::sqrt(power / double(count));
-    return std::sqrt(err / double(count));
+    toneAmplitude = amplitude;
+    TestClip clip(int64_t(clipRate), clipRate, tone, tone, true);  // one second
+    return readAll(clip, rate);
 }
 
-TEST(Resampler, PassesAudibleTonesWithSmallError) {
+// The tone at hz fitted to the left channel away from the clip's edges (where
+// the signal counts as silent beyond them): its amplitude, and the RMS of
+// what is left once it is taken out.
+struct ToneFit {
+    double amplitude = 0, residualRms = 0;
+};
+
+ToneFit fitTone(const std::vector<double>& out, double rate, double hz) {
+    int64_t n = int64_t(out.size() / 2);
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (int64_t j = n / 10; j < n - n / 10; ++j) {
+        double s = std::sin(2 * kPi * hz * double(j) / rate), c = std::cos(2 * kPi * hz * double(j) / rate);
+        ss += s * s, cc += c * c, sc += s * c, ys += out[2 * j] * s, yc += out[2 * j] * c;
+    }
+    double det = ss * cc - sc * sc, a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double residual = 0;
+    int64_t count = 0;
+    for (int64_t j = n / 10; j < n - n / 10; ++j, ++count) {
+        double fitted = a * std::sin(2 * kPi * hz * double(j) / rate) + b * std::cos(2 * kPi * hz * double(j) / rate);
+        residual += (out[2 * j] - fitted) * (out[2 * j] - fitted);
+        EXPECT_EQ(out[2 * j], out[2 * j + 1]);
+    }
+    return {std::hypot(a, b), std::sqrt(residual / double(count))};
+}
+
+// dBFS of an RMS, a full-scale sine being 0 dBFS.
+double dbfs(double rms) { return 20 * std::log10(rms * std::sqrt(2.0)); }
+
+// The case the host meets most: 48 kHz files played at 44.1 kHz. The tone
+// keeps its level, and everything else, aliases, images and noise taken
+// together, stays below -100 dBFS.
+TEST(Resampler, ToneFrom48kTo44k1KeepsItsLevelAndAddsNothingAudible) {
+    std::vector<double> out = resampledTone(48000, 44100, 1000, 0.891);  // -1 dBFS
+    ASSERT_EQ(int64_t(out.size() / 2), 44100);
+    ToneFit fit = fitTone(out, 44100, 1000);
+    EXPECT_NEAR(20 * std::log10(fit.amplitude / 0.891), 0.0, 0.001);
+    EXPECT_LT(dbfs(fit.residualRms), -100);
+}
+
+// The output stands on the grid: frame n is the clip at n * clipRate / rate,
+// with the filter's delay taken out. Near the passband's edge the filter's
+// own roll-off leaves a little more.
+TEST(Resampler, PassesAudibleTonesOnTheGridWithSmallError) {
     struct Case {
-        double from, to, hz, maxError;
+        double from, to, hz, maxDbfs;
     } cases[] = {
-        // Linear interpolation would be near 1e-3 at 1 kHz already.
-        {44100, 48000, 1000, 3e-5},  {48000, 44100, 1000, 3e-5},  {44100, 48000, 10000, 3e-5},
-        {44100, 48000, 18000, 3e-5}, {22050, 44100, 5000, 3e-5},  {96000, 44100, 15000, 3e-5},
-        {44100, 44100.5, 3000, 3e-5}, {32000, 8000, 2000, 3e-5},
+        {44100, 48000, 1000, -90},  {48000, 44100, 1000, -90},  {44100, 48000, 10000, -90},
+        {44100, 48000, 18000, -78}, {22050, 44100, 5000, -90},  {96000, 44100, 15000, -90},
+        {44100, 44100.5, 3000, -90}, {32000, 8000, 2000, -90},
     };
     for (const Case& c : cases) {
-        double rms;
-        double err = toneError(c.from, c.to, c.hz, &rms);
-        EXPECT_LT(20 * std::log10(err / rms), -91) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
-        EXPECT_LT(err, c.maxError) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
-        EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 1e-4);
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " at " + std::to_string(c.hz));
+        std::vector<double> out = resampledTone(c.from, c.to, c.hz, 0.5);
+        int64_t n = int64_t(out.size() / 2);
+        double err = 0;
+        int64_t count = 0;
+        for (int64_t j = n / 10; j < n - n / 10; ++j, ++count) {
+            double ideal = 0.5 * std::sin(2 * kPi * c.hz * double(j) / c.to);
+            err += (out[2 * j] - ideal) * (out[2 * j] - ideal);
+        }
+        EXPECT_LT(dbfs(std::sqrt(err / double(count))), c.maxDbfs);
     }
 }
 
@@ -195,10 +231,40 @@ TEST(Resampler, AttenuatesTonesAboveTheNewNyquist) {
         double from, to, hz;
     } cases[] = {{96000, 44100, 30000}, {48000, 44100, 22100}, {48000, 22050, 16000}, {192000, 8000, 6000}};
     for (const Case& c : cases) {
-        double rms;
-        toneError(c.from, c.to, c.hz, &rms);
-        double db = 20 * std::log10(rms / (0.5 / std::sqrt(2.0)));
-        EXPECT_LT(db, -86) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+        std::vector<double> out = resampledTone(c.from, c.to, c.hz, 0.5);
+        double power = 0;
+        int64_t n = int64_t(out.size() / 2);
+        for (int64_t j = n / 10; j < n - n / 10; ++j) power += out[2 * j] * out[2 * j];
+        EXPECT_LT(dbfs(std::sqrt(power / double(n - 2 * (n / 10)))), -100)
+            << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+    }
+}
+
+// A read that does not follow the last one starts the filter again a little
+// before it. On a grid with a short exact period it lands on the samples a
+// read from the start gives, within the filter's precision; on any other it
+// stands within half a clip frame of its place (a 1 kHz tone shows it).
+TEST(Resampler, AJumpLandsOnTheSamplesOfAContinuousRead) {
+    TestClip c(3 * 44100, 44100, noiseLike, ramp);
+    toneHz = 1000;
+    toneRate = 44100;
+    toneAmplitude = 0.5;
+    TestClip sine(3 * 44100, 44100, tone, tone, true);
+    struct Case {
+        const TestClip* clip;
+        double rate, maxError;
+    } cases[] = {{&c, 48000, 1e-4}, {&c, 22050, 1e-4}, {&sine, 44100.5, 0.5 * 2 * kPi * 1000 / 44100 * 0.5 + 1e-4}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rate);
+        std::vector<double> whole = readAll(*k.clip, k.rate);
+        int64_t n = int64_t(whole.size() / 2);
+        for (int64_t at : {n * 2 / 3, int64_t(500), n / 2 + 1}) {
+            std::vector<double> block(2 * 300);
+            ASSERT_EQ(read(k.clip->source, double(at) / k.rate, k.rate, block.data(), 300), 300);
+            double worst = 0;
+            for (size_t i = 0; i < block.size(); ++i) worst = std::max(worst, std::fabs(block[i] - whole[2 * at + i]));
+            EXPECT_LT(worst, k.maxError) << "at " << at;
+        }
     }
 }
 
@@ -206,46 +272,29 @@ TEST(Resampler, AttenuatesTonesAboveTheNewNyquist) {
 
 namespace {
 
-// A linear window holding the whole clip and its silent pads, as no ring
-// wraps: the oracle for the reads below.
-std::vector<double> wholeWindow(const std::vector<double>& interleaved, int64_t frames) {
-    std::vector<double> window(size_t(frames + 2 * kClipPadFrames + kMaxTaps) * 2, 0.0);
-    std::copy(interleaved.begin(), interleaved.end(), window.begin() + 2 * kClipPadFrames);
-    return window;
-}
-
-// Reads before a rate pair's table exists compute its coefficients on the
-// spot; they must give the very samples that the table gives later.
-TEST(Resampler, TableAndOnTheSpotCoefficientsAgreeToTheBit) {
-    const int64_t frames = 3000;
-    std::vector<double> samples;
-    for (int64_t i = 0; i < frames; ++i) {
-        samples.push_back(noiseLike(i));
-        samples.push_back(ramp(i));
+// The whole clip through libsoxr in one call, then silence, with the recipe
+// the host uses: the oracle for the glue that feeds it from the window.
+std::vector<double> oneCall(const std::vector<double>& interleaved, double clipRate, double rate, size_t outFrames) {
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+    soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_t soxr = soxr_create(clipRate, rate, 2, nullptr, &io, &quality, &runtime);
+    std::vector<double> out(2 * outFrames), silence(2 * 4096, 0.0);
+    size_t used = 0, made = 0;
+    soxr_process(soxr, interleaved.data(), interleaved.size() / 2, &used, out.data(), outFrames, &made);
+    EXPECT_EQ(used, interleaved.size() / 2);
+    while (made < outFrames) {
+        size_t more = 0;
+        soxr_process(soxr, silence.data(), 4096, &used, out.data() + 2 * made, outFrames - made, &more);
+        made += more;
     }
-    std::vector<double> window = wholeWindow(samples, frames);
-    FrameRing ring{window.data(), frames + 2 * kClipPadFrames};
-    struct Case {
-        double from, to;
-    } cases[] = {{48000, 44100}, {44100, 48000}, {96000, 8000}, {44100, 44100.5}, {8000, 44099.5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
-        RateGrid grid;
-        ASSERT_TRUE(makeRateGrid(c.from, c.to, &grid));
-        const ResampleFilter* table = buildResampleFilter(grid);
-        ASSERT_NE(table, nullptr);
-        int32_t count = int32_t(std::min<int64_t>(gridLength(grid, frames), 1500));
-        std::vector<double> spot(2 * size_t(count)), tabled(2 * size_t(count));
-        int64_t limit = frames + kClipPadFrames;
-        ASSERT_EQ(readGridFrames(grid, nullptr, ring, 0, count, limit, spot.data()), count);
-        ASSERT_EQ(readGridFrames(grid, table, ring, 0, count, limit, tabled.data()), count);
-        for (size_t i = 0; i < spot.size(); ++i) ASSERT_EQ(spot[i], tabled[i]) << i;
-    }
+    soxr_delete(soxr);
+    return out;
 }
 
 // A file several windows long, read through the window as it refills and
-// wraps, gives what one read over the whole clip gives.
-TEST(Resampler, StreamedReadsOfALongFileMatchOneWholeWindow) {
+// wraps, gives what libsoxr gives for the whole clip at once.
+TEST(Resampler, StreamedReadsOfALongFileMatchOneCallOverTheClip) {
     const uint32_t clipRate = 48000;
     const int64_t frames = 20 * clipRate;
     std::vector<double> samples;
@@ -274,12 +323,8 @@ TEST(Resampler, StreamedReadsOfALongFileMatchOneWholeWindow) {
 
     RateGrid grid;
     ASSERT_TRUE(makeRateGrid(clipRate, 44100, &grid));
-    std::vector<double> window = wholeWindow(samples, frames);
-    FrameRing ring{window.data(), frames + 2 * kClipPadFrames};
-    std::vector<double> whole(2 * size_t(gridLength(grid, frames)));
-    ASSERT_EQ(streamed.size(), whole.size());
-    readGridFrames(grid, buildResampleFilter(grid), ring, 0, int32_t(whole.size() / 2), frames + kClipPadFrames,
-                   whole.data());
+    ASSERT_EQ(int64_t(streamed.size() / 2), gridLength(grid, frames));
+    std::vector<double> whole = oneCall(samples, clipRate, 44100, streamed.size() / 2);
     for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(streamed[i], whole[i]) << "sample " << i;
 }
 

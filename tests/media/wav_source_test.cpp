@@ -99,7 +99,7 @@ TEST(WavSource, OpeningFailsWithAReason) {
     EXPECT_EQ(openWavSource(".", nullptr), nullptr);
     Bytes notWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     EXPECT_EQ(openBytes(notWav, &why), nullptr);
-    EXPECT_EQ(why, "not a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
+    EXPECT_EQ(why, "not a WAV, AIFF, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
     EXPECT_EQ(liveWavSourceCount(), 0);
 }
 

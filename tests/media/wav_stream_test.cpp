@@ -254,8 +254,8 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
              Bytes b = riff({chunk("fmt ", fmt), chunk("data", {}, 0x7FFFFFF0)});
              return b;
          }(), "more than 64 channels"},
-        {"no fmt before a huge data chunk", riff({chunk("data", {}, 0x7FFFFFF0)}), "no fmt chunk"},
-        {"not a WAV file", Bytes(64, 'x'), "not a WAV, FLAC, Ogg Vorbis, Ogg Opus or MP3 file"},
+        {"no fmt before a huge data chunk", riff({chunk("data", {}, 0x7FFFFFF0)}), ""},  // libsndfile's words
+        {"not a WAV file", Bytes(64, 'x'), "not a WAV, AIFF, FLAC, Ogg Vorbis, Ogg Opus or MP3 file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +268,10 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
         uint64_t before = mediaFileBytesRead();
         std::string why;
         EXPECT_EQ(openWavSource(path, &why), nullptr);
-        EXPECT_EQ(why, c.reason);
+        EXPECT_FALSE(why.empty());
+        if (*c.reason) {
+            EXPECT_EQ(why, c.reason);
+        }
         EXPECT_LT(mediaFileBytesRead() - before, 256u);
     }
     std::remove(path);

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The stream's faults against a private Icecast server: no server at the
-# address and a wrong password end it at once with the reason and the
-# project untouched; a server that goes away mid-stream is tried again
+# address, a wrong password and a mount another source holds end it at once
+# with the reason and the project untouched; a server that goes away mid-stream is tried again
 # until it is back while the rotation plays on; one that stops reading costs
 # dropped audio, never a late block; with --no-reconnect the stream ends.
 #
@@ -33,6 +33,20 @@ done <<EOF2
 http://127.0.0.1:$closed/faults.mp3|$work/ice/password|no server answers there
 $url|$work/wrong.pw|HTTP/1.0 401
 EOF2
+
+# A mount another source holds: libshout says only "Login failed" for this
+# and for a wrong password alike; the server's own answer tells them apart.
+"$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 8 \
+  --no-save >"$work/first.out" 2>"$work/first.err" &
+stream_pid=$!
+for _ in $(seq 50); do grep -q "on air" "$work/first.err" "$work/first.out" 2>/dev/null && break; sleep 0.1; done
+status=0
+run_host stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 5 >"$work/out" 2>"$work/err" ||
+  status=$?
+[ "$status" -eq 1 ] || fail "a held mount: exit code $status, wanted 1"
+grep -q -- "HTTP/1.[01] 403" "$work/err" || fail "a held mount: the message does not give the server's 403: $(cat "$work/err")"
+wait "$stream_pid" || fail "the stream that held the mount failed: $(cat "$work/first.err")"
+stream_pid=""
 
 # The server goes away for a few seconds and comes back on the same port.
 "$top/scripts/wine-run.sh" "$host" stream "$project" --server "$url" --password-file "$work/ice/password" --seconds 16 \
