@@ -1,13 +1,14 @@
 #!/bin/bash
-# A virtual display with a Wine prefix of its own whose desktop runs on it.
+# A virtual display on which the build's Wine prefix runs its desktop.
 # start DIR: Xvfb on a free display, then the prefix's wineserver and desktop
-#   under that display; writes DIR/display and DIR/pid.
-# stop DIR: ends that wineserver and that Xvfb only.
-# run DIR CMD...: runs CMD with that DISPLAY and WINEPREFIX.
+#   under that display; writes DIR/display and DIR/pid. The server must not
+#   be running yet (its desktop would have no display): the tests start the
+#   session before the other Wine tests.
+# stop DIR: ends the prefix's wineserver and that Xvfb only.
+# run DIR CMD...: runs CMD with that DISPLAY.
 set -e
 dir="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-export WINEPREFIX="$dir/wineprefix"
 case "$1" in
   start)
     mkdir -p "$dir"
