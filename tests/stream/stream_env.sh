@@ -1,8 +1,8 @@
-# Sourced by the stream tests after `top` and `build` are set: the host, the
-# headless Wine prefix, a work folder, and the cleanup that stops the stream
-# and the private server by their process ids and removes the folder.
+# Sourced by the stream tests after `top` and `build` are set: the host, no
+# display (as on a server), a work folder, and the cleanup that stops the
+# stream and the private server by their process ids and removes the folder.
 host="$build/standin-host.exe"
-export WINEPREFIX="$build/wineprefix-headless" WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
 work="$(mktemp -d)"
 stream_pid=""
 cleanup() {
