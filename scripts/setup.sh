@@ -52,7 +52,7 @@ if ! has_deb_src && { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }; the
   else
     printf '%s\n' "$stanzas" | $s tee "${src_list%.sources}.list" >/dev/null
   fi
-  $s apt-get update -qq
+  $s apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
 fi
 
 missing=()
@@ -68,8 +68,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "setup: installing ${missing[*]}"
 $sudo dpkg --add-architecture i386
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own progress, a line per package fetched, unpacked and set up.
+$sudo apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
+  { grep --line-buffered -E '^(Get:|Unpacking|Setting up|E:)' || true; }
 # Debian starts its own icecast2 on every interface with stock passwords;
 # the scripts start private servers on the loopback instead.
 if [[ " ${missing[*]} " == *" icecast2 "* ]] && [ -d /run/systemd/system ]; then
