@@ -6,7 +6,7 @@ unset DISPLAY WAYLAND_DISPLAY
 work="$(mktemp -d)"
 stream_pid=""
 cleanup() {
-  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null || true
+  [ -n "$stream_pid" ] && kill $stream_pid 2>/dev/null || true  # one pid or several
   "$top/scripts/icecast-local.sh" stop "$work/ice" || true
   rm -rf "$work"
 }
