@@ -1,11 +1,12 @@
 # Sourced by the scripts a newcomer runs first: long steps say that they are
 # still going, so a first run never looks hung.
 # ticking LABEL CMD...: runs CMD and prints "LABEL: still going (N s)" every
-# 10 s until it ends; returns CMD's exit code.
+# 10 s on stderr (so CMD's own output can be sent away) until it ends;
+# returns CMD's exit code.
 ticking() {
   local label="$1" ticker rc=0
   shift
-  (t=0; while sleep 10; do t=$((t + 10)); echo "$label: still going ($t s)"; done) &
+  (t=0; while sleep 10; do t=$((t + 10)); echo "$label: still going ($t s)" >&2; done) &
   ticker=$!
   "$@" || rc=$?
   kill "$ticker" 2>/dev/null || true

@@ -30,9 +30,9 @@ for entry in "${cases[@]}"; do
   mkdir -p "$dir/media"
   for item in "${items[@]}"; do sox -n -r 44100 -c 2 "$dir/media/$item.wav" synth 3 sine 330 vol 0.3; done
   sox -n -r 44100 -c 2 "$dir/id.wav" synth 1 sine 880 vol 0.3
-  LANG="$locale" run_host new-project "$(win "$dir/p.shpj")" --normal "$(win "$dir/media")" --id "$(win "$dir/id.wav")" \
+  LC_ALL="$locale" run_host new-project "$(win "$dir/p.shpj")" --normal "$(win "$dir/media")" --id "$(win "$dir/id.wav")" \
     --param IDint=0.5 >/dev/null
-  LANG="$locale" "$top/scripts/wine-run.sh" "$host" stream "$(win "$dir/p.shpj")" \
+  LC_ALL="$locale" "$top/scripts/wine-run.sh" "$host" stream "$(win "$dir/p.shpj")" \
     --server "http://127.0.0.1:$port/$mount" --password-file "$(win "$work/ice/password")" \
     --name "$name" --description "$description" --seconds 24 --no-save >"$dir/stream.out" 2>"$dir/stream.err" &
   pids+=($!)
