@@ -43,11 +43,12 @@ sleep 5
 curl -s -o /dev/null "$url" &
 listener_pid=$!
 
-# Under Wine the stream runs on in a child process (its windows' own window
-# station): the host's memory is the largest of the two.
+# Under Wine the stream runs on in a second process (started in its windows'
+# own window station, with the same command line): the host's memory is the
+# larger of the two.
 rss() {
   local p best=0 kb
-  for p in $stream_pid $(cat "/proc/$stream_pid/task/"*/children 2>/dev/null); do
+  for p in $stream_pid $(pgrep -f -- "stream $work/soak.shpj" || true); do
     kb=$(awk '/^VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)
     [ "${kb:-0}" -gt "$best" ] && best=$kb
   done

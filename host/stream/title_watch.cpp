@@ -8,6 +8,7 @@
 #include "host/gui/stream_window.h"
 #include "host/host_services.h"
 #include "host/plugin_loader.h"
+#include "host/stop_request.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ bool runAgainIn(const char* station, int* exitCode) {
                                              nullptr, nullptr, &start, &child);
     if (started) {
         if (job) AssignProcessToJobObject(job, child.hProcess);
+        catchStopKeys();  // Ctrl-C reaches the child too, which stops and saves: wait for it
         ResumeThread(child.hThread);
-        WaitForSingleObject(child.hProcess, INFINITE);  // Ctrl-C reaches the child too, which stops and saves
+        WaitForSingleObject(child.hProcess, INFINITE);
         DWORD code = 1;
         GetExitCodeProcess(child.hProcess, &code);
         *exitCode = int(code);
