@@ -31,4 +31,5 @@ wine_env_utf8_locale
 # its folder says so.
 if [ ! -d "$WINEPREFIX" ] && mkdir -p "$(dirname "$WINEPREFIX")" && mkdir "$WINEPREFIX" 2>/dev/null; then
     echo "wine: making the Wine prefix $WINEPREFIX (once: about 600 MB, 10 to 30 s)" >&2
+    wine wineboot -i </dev/null >/dev/null 2>&1 || true  # Wine's own lines about it stay out
 fi
