@@ -37,8 +37,9 @@ write_config() {
   </authentication>
   <hostname>127.0.0.1</hostname>
   <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
-  <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s. -->
-  <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval></mount>
+  <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s;
+       the status page reads what the source sends as UTF-8, as the listeners do. -->
+  <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval><charset>UTF-8</charset></mount>
   <fileserve>1</fileserve>
   <paths><basedir>/usr/share/icecast2</basedir><logdir>$logs</logdir>
     <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
