@@ -9,9 +9,15 @@
 set -e
 dir="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$here/scripts/wine-env.sh"
 case "$1" in
   start)
     mkdir -p "$dir"
+    # A server left by a run just before lingers a few seconds, with its
+    # desktop off this display: let it end. One kept running by another use
+    # of the build is left alone, and said.
+    timeout 10 wineserver -w 2>/dev/null ||
+      echo "gui_session: a Wine server still runs for $WINEPREFIX; its desktop may not be on this display" >&2
     for n in $(seq 91 160); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
