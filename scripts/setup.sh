@@ -69,7 +69,14 @@ have_utf8_only_locale() { [ "$(LC_ALL=$utf8_only_locale locale charmap 2>/dev/nu
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]} $utf8_only_locale" >&2; exit 1; }
+  if ! command -v sudo >/dev/null; then
+    if [ ${#missing[@]} -eq 0 ]; then
+      echo "setup: no root or sudo to make the locale $utf8_only_locale; the test of code page 65001 skips that half"
+      exit 0
+    fi
+    echo "setup: need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=sudo
 fi
 if [ ${#missing[@]} -gt 0 ]; then
