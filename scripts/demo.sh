@@ -13,9 +13,12 @@ for a in "$@"; do
     *) echo "usage: bash scripts/demo.sh [--fresh]" >&2; exit 2 ;;
   esac
 done
+source scripts/progress.sh
 bash scripts/setup.sh
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$(nproc)" >/dev/null
+echo "== configuring the 32-bit build (the first time it builds the media libraries, about 2 min)"
+ticking configure cmake --preset win32 >/dev/null
+echo "== building the plug-in, the stand-in host and the tests"
+build_steps build/win32
 scripts/wine-server.sh start
 trap 'scripts/wine-server.sh stop' EXIT
 scripts/wine-run.sh build/win32/standin-host.exe info build/win32/sembrolinator.dll

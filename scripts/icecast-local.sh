@@ -4,13 +4,18 @@
 # port. It is stopped by its process id, so other servers on the machine
 # are never touched.
 #
-# Usage: scripts/icecast-local.sh start DIR   prints the port; DIR/password
+# Usage: scripts/icecast-local.sh start DIR [stock]  prints the port; DIR/password
 #                                             holds the source password
 #        scripts/icecast-local.sh restart DIR on the same port, as after a crash
 #        scripts/icecast-local.sh stop DIR
+# stock: Debian's own /etc/icecast2/icecast.xml with only the port, the
+# address, the passwords, the log folder and (as root) the owner changed,
+# as a station's server is configured; else a short config of our own.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: icecast-local.sh start|stop DIR" >&2; exit 2; }
+usage="usage: icecast-local.sh start DIR [stock] | restart DIR | stop DIR"
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$1" = start ] && [ "$3" = stock ]; } || { echo "$usage" >&2; exit 2; }
 dir="$2"
+kind="${3:-own}"
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -32,8 +37,9 @@ write_config() {
   </authentication>
   <hostname>127.0.0.1</hostname>
   <listen-socket><port>$port</port><bind-address>127.0.0.1</bind-address></listen-socket>
-  <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s. -->
-  <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval></mount>
+  <!-- Titles every 8000 bytes: within half a second of their audio at 128 kbit/s;
+       the status page reads what the source sends as UTF-8, as the listeners do. -->
+  <mount type="default"><mp3-metadata-interval>8000</mp3-metadata-interval><charset>UTF-8</charset></mount>
   <fileserve>1</fileserve>
   <paths><basedir>/usr/share/icecast2</basedir><logdir>$logs</logdir>
     <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
@@ -41,6 +47,30 @@ write_config() {
   $owner
 </icecast>
 XML
+}
+
+# Debian's config, changed where a local test must: everything else (the
+# mounts' charset, the metadata interval, the limits) stays as shipped.
+write_stock_config() {
+  local port="$1" password="$2" logs="$3" stock=/etc/icecast2/icecast.xml
+  [ -r "$stock" ] || { echo "icecast-local: $stock is missing (the icecast2 package ships it)" >&2; exit 1; }
+  python3 - "$stock" "$dir/icecast.xml" "$port" "$password" "$logs" "$(id -u)" <<'PY'
+import re, sys
+src, dst, port, password, logs, uid = sys.argv[1:]
+text = open(src, encoding="utf-8").read()
+def change(pattern, repl, count=1):
+    global text
+    text, n = re.subn(pattern, repl, text, count=count, flags=re.S)
+    if n == 0:
+        sys.exit("icecast-local: %s has no %s to change" % (src, pattern))
+change(r"(<listen-socket>\s*<port>)\d+(</port>)", r"\g<1>%s\2" % port)
+change(r"<!--\s*(<bind-address>)[^<]*(</bind-address>)\s*-->", r"\g<1>127.0.0.1\2")
+change(r"(<(source|relay|admin)-password>)[^<]*(</\2-password>)", lambda m: m.group(1) + password + m.group(3), 0)
+change(r"(<logdir>)[^<]*(</logdir>)", r"\g<1>%s\2" % logs)
+if uid == "0":  # Icecast will not run as root; it drops to nobody, who must write the logs.
+    change(r"<!--\s*(<changeowner>.*?</changeowner>)\s*-->", r"\1")
+open(dst, "w", encoding="utf-8").write(text)
+PY
 }
 
 start() {
@@ -57,7 +87,8 @@ start() {
   # A port found free may be taken before the server binds it: try again.
   for i in 1 2 3 4 5; do
     port="${same_port:-$(free_port)}"
-    write_config "$port" "$password" "$logs"
+    if [ "$kind" = stock ]; then write_stock_config "$port" "$password" "$logs"
+    else write_config "$port" "$password" "$logs"; fi
     chmod 600 "$dir/icecast.xml"
     # A session of its own: Ctrl-C in the terminal ends the stream first,
     # and the server only when the script stops it. setsid runs it in place
@@ -65,6 +96,7 @@ start() {
     setsid icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 </dev/null &
     echo $! >"$dir/pid"
     echo "$port" >"$dir/port"
+    echo "$kind" >"$dir/kind"
     local waited
     for waited in $(seq 50); do
       if curl -s -o /dev/null "http://127.0.0.1:$port/status-json.xsl"; then echo "$port"; return 0; fi
@@ -94,7 +126,7 @@ same_port=""
 case "$1" in
   start) start ;;
   restart) [ -f "$dir/port" ] || { echo "icecast-local: no server was started in $dir" >&2; exit 1; }
-           same_port="$(cat "$dir/port")"; stop; start ;;
+           same_port="$(cat "$dir/port")"; kind="$(cat "$dir/kind" 2>/dev/null || echo own)"; stop; start ;;
   stop) stop ;;
-  *) echo "usage: icecast-local.sh start|restart|stop DIR" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac

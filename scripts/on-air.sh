@@ -22,14 +22,14 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+source scripts/progress.sh
 bash scripts/setup.sh
+echo "== configuring the 32-bit build (the first time it builds the media libraries, about 2 min)"
+ticking configure cmake --preset win32 >/dev/null
 echo "== building the plug-in and the stand-in host"
-cmake --preset win32 >/dev/null
-cmake --build build/win32 -j4 --target standin-host sembrolinator >/dev/null
+build_steps build/win32 standin-host sembrolinator
 source scripts/demo-media.sh
-# A prefix of its own, so the tests (which stop theirs when they end) and this never meet.
-export WINEPREFIX="$top/build/win32/wineprefix-on-air"
-scripts/wine-headless.sh start
+# The build's one prefix; the stream makes its windows without a display.
 run() { scripts/wine-run.sh build/win32/standin-host.exe "$@"; }
 
 out="${ON_AIR_OUT:-out/on-air}"
@@ -37,6 +37,7 @@ project="$out/demo.shpj"
 mkdir -p "$out"
 [ "$fresh" -eq 1 ] && rm -f "$project"
 if [ ! -s "$project" ]; then
+  echo "== making the demo media and project in $out"
   read_demo_media < <(run make-demo-media "$out/media")
   [ "${#normal[@]}" -gt 0 ] || { echo "on-air: no demo media made" >&2; exit 1; }
   run new-project "$project" --normal "${normal[@]}" --id "${ids[@]}" --param IDint=1 >/dev/null
@@ -46,9 +47,9 @@ server="$(mktemp -d)"
 cleanup() {
   scripts/icecast-local.sh stop "$server" || true
   rm -rf "$server"
-  scripts/wine-headless.sh stop
 }
 trap cleanup EXIT
+echo "== starting a private Icecast server"
 port="$(scripts/icecast-local.sh start "$server")"
 url="http://127.0.0.1:$port/demo.$format"
 echo "== on air: open $url in a player (for example: ffplay $url, mpv $url or vlc $url)"

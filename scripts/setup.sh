@@ -14,7 +14,9 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           # The encoders that make the demo's and the tests' compressed files.
           lame flac vorbis-tools opus-tools
           # The stream's peers: an Icecast server, and a client and a decoder that are not ours.
-          icecast2 curl ffmpeg)
+          icecast2 curl ffmpeg
+          # A UTF-8-only locale for the tests of code page 65001 (made below).
+          locales)
 
 # Debian's source archive: the 32-bit builds take libraries that Debian ships
 # no MinGW build of from their source packages (scripts/debian-source.sh).
@@ -54,26 +56,47 @@ if ! has_deb_src && { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }; the
   else
     printf '%s\n' "$stanzas" | $s tee "${src_list%.sources}.list" >/dev/null
   fi
-  $s apt-get update -qq
+  $s apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# hi_IN.UTF-8: a locale whose language has no ANSI code page, so Wine runs
+# with 65001 (UTF-8) under it.
+utf8_only_locale=hi_IN.UTF-8
+have_utf8_only_locale() { [ "$(LC_ALL=$utf8_only_locale locale charmap 2>/dev/null)" = UTF-8 ]; }
+[ ${#missing[@]} -eq 0 ] && have_utf8_only_locale && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  if ! command -v sudo >/dev/null; then
+    if [ ${#missing[@]} -eq 0 ]; then
+      echo "setup: no root or sudo to make the locale $utf8_only_locale; the test of code page 65001 skips that half"
+      exit 0
+    fi
+    echo "setup: need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=sudo
 fi
-echo "setup: installing ${missing[*]}"
-$sudo dpkg --add-architecture i386
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# Debian starts its own icecast2 on every interface with stock passwords;
-# the scripts start private servers on the loopback instead.
-if [[ " ${missing[*]} " == *" icecast2 "* ]] && [ -d /run/systemd/system ]; then
-  $sudo systemctl disable --now icecast2 >/dev/null 2>&1 || true
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $sudo dpkg --add-architecture i386
+  # apt's own progress, a line per package fetched, unpacked and set up.
+  $sudo apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
+    { grep --line-buffered -E '^(Get:|Unpacking|Setting up|E:)' || true; }
+  # Debian starts its own icecast2 on every interface with stock passwords;
+  # the scripts start private servers on the loopback instead.
+  if [[ " ${missing[*]} " == *" icecast2 "* ]] && [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now icecast2 >/dev/null 2>&1 || true
+  fi
+fi
+if ! have_utf8_only_locale; then
+  echo "setup: making the locale $utf8_only_locale (package locales, /etc/locale.gen, locale-gen)"
+  grep -q "^${utf8_only_locale%.UTF-8} UTF-8" /etc/locale.gen 2>/dev/null ||
+    echo "${utf8_only_locale%.UTF-8} UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen
 fi

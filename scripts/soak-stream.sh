@@ -21,9 +21,6 @@ done
 source scripts/win32-build.sh
 use_win32_build soak-stream
 source scripts/demo-media.sh
-# A prefix of its own: the tests stop theirs when they end.
-export WINEPREFIX="$build/wineprefix-soak"
-scripts/wine-headless.sh start
 run() { scripts/wine-run.sh "$host" "$@"; }
 
 work="$(mktemp -d)"
@@ -32,7 +29,6 @@ cleanup() {
   for p in $stream_pid $listener_pid; do kill "$p" 2>/dev/null || true; done
   scripts/icecast-local.sh stop "$work/ice" || true
   rm -rf "$work"
-  scripts/wine-headless.sh stop
 }
 trap cleanup EXIT
 read_demo_media < <(run make-demo-media "$work/media")
@@ -47,7 +43,17 @@ sleep 5
 curl -s -o /dev/null "$url" &
 listener_pid=$!
 
-rss() { awk '/^VmRSS/ {print $2}' "/proc/$stream_pid/status" 2>/dev/null || echo 0; }
+# Under Wine the stream runs on in a second process (started in its windows'
+# own window station, with the same command line): the host's memory is the
+# larger of the two.
+rss() {
+  local p best=0 kb
+  for p in $stream_pid $(pgrep -f -- "stream $work/soak.shpj" || true); do
+    kb=$(awk '/^VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)
+    [ "${kb:-0}" -gt "$best" ] && best=$kb
+  done
+  echo "$best"
+}
 first="" peak=0 last=0 restarted=0 began=$SECONDS
 echo "soak: $seconds s of $format to $url; memory every 30 s (KiB)"
 while kill -0 "$stream_pid" 2>/dev/null; do

@@ -1,9 +1,7 @@
 #!/bin/bash
-# Runs a 32-bit Windows program under Wine with the build tree's own prefix.
-# Used as the cross build's test emulator.
+# Runs a 32-bit Windows program under Wine with the build tree's own prefix
+# and a UTF-8 locale (scripts/wine-env.sh). Used as the cross build's test
+# emulator and by the standin-host wrapper.
 set -e
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export WINEPREFIX="${WINEPREFIX:-$here/build/win32/wineprefix}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 exec wine "$@"

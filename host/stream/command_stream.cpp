@@ -88,9 +88,12 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     if (!parseServerUrl(url, &o->sender.address, &whyNot)) return usageError("stream", whyNot);
     if (havePassword == haveFile) return usageError("stream", "stream wants one of --password and --password-file");
     if (haveFile && !readPasswordFile(passwordFile, &o->sender.password, &whyNot)) return complain(kExitFailed, whyNot);
-    for (const std::string* text : {&o->sender.name, &o->sender.description})
+    // The server and its listeners read these as UTF-8, like the titles.
+    for (std::string* text : {&o->sender.name, &o->sender.description}) {
         if (!plainText(*text))
             return usageError("stream", "--name and --description take one line of text, no control characters");
+        *text = ansiToUtf8(*text);
+    }
     if (!parseTitleSource(titles, &o->titles)) return usageError("stream", "--titles wants plugin or tags");
     if (format == "mp3") o->sender.encoder.format = StreamFormat::Mp3;
     else if (format == "ogg") o->sender.encoder.format = StreamFormat::Ogg;
@@ -202,6 +205,8 @@ int runStreamCommand(Arguments& args) {
     StreamOptions o;
     int bad = takeStreamOptions(args, &o);
     if (bad >= 0) return bad;
+    int childExit = 0;
+    if (runStreamInHiddenWindowStation(&childExit)) return childExit;
 
     OpenedProject opened;
     std::string whyNot;

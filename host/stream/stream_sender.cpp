@@ -45,6 +45,17 @@ bool configure(shout_t* s, const SenderSettings& set) {
     return ok;
 }
 
+// The title's bytes as they are, with no charset named: Icecast converts a
+// title that names one into the mount's charset, which is ISO-8859-1 unless
+// configured (accents become Latin-1, other scripts "&#1052;"), and hands
+// one that names none to the listeners unchanged, in UTF-8 as they expect.
+int setTitleAsSent(shout_t* s, shout_metadata_t* meta) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return shout_set_metadata(s, meta);
+#pragma GCC diagnostic pop
+}
+
 }  // namespace
 
 StreamSender::StreamSender(BlockQueue* queue, const SenderSettings& settings) : queue_(queue), settings_(settings) {
@@ -152,8 +163,7 @@ void StreamSender::applyTitle(const std::string& utf8) {
     if (!sendBytes()) return;  // the next send finds the broken connection
     shout_metadata_t* meta = shout_metadata_new();
     if (!meta) return;
-    if (shout_metadata_add(meta, "song", utf8.c_str()) == SHOUTERR_SUCCESS &&
-        shout_set_metadata_utf8(shout_, meta) != SHOUTERR_SUCCESS)
+    if (shout_metadata_add(meta, "song", utf8.c_str()) == SHOUTERR_SUCCESS && setTitleAsSent(shout_, meta) != SHOUTERR_SUCCESS)
         note({SenderNote::Away, 0, "the server did not take the title: " + std::string(shout_get_error(shout_))});
     shout_metadata_free(meta);
 }

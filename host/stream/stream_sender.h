@@ -21,7 +21,7 @@ struct SenderSettings {
     ServerAddress address;
     std::string password;
     EncoderSettings encoder;
-    std::string name, description;
+    std::string name, description;  // UTF-8
     bool reconnect = true;
     double holdSeconds = 0.5;
     double firstRetrySeconds = 1.0, lastRetrySeconds = 30.0;

@@ -17,6 +17,11 @@ struct TitleWatch {
     int seen = 0;
 };
 
+// Under Wine, unless already there: runs the stream again in a window
+// station of its own with Wine's null display driver, where the editor's
+// windows work unseen with or without an X display, and gives its exit
+// code. False when it did not (not Wine, or no window station to be had).
+bool runStreamInHiddenWindowStation(int* exitCode);
 // False with the reason when there is no window system to make them on.
 bool openTitleWatch(TitleWatch* watch, AEffect* effect, std::string* whyNot);
 // Runs the windows' messages (the editor's status timer among them) and
