@@ -11,9 +11,9 @@
 # The items are also encoded as MP3 (lame) and FLAC (flac); a format is
 # timed once the host plays it, and said to be skipped until then.
 #
-# usage: scripts/bench-render-speed.sh [--runs N] [BUILD-DIR]   (default: 5 runs, build/win32, built already)
+# usage: scripts/measure/bench-render-speed.sh [--runs N] [BUILD-DIR]   (default: 5 runs, build/win32, built already)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 runs=5
 if [ "${1:-}" = --runs ]; then
     runs="$2"
