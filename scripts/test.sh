@@ -40,6 +40,8 @@ steps=(
   "torture: ten seeds side by side, quick rounds"
 )
 
+load() { uptime | sed 's/.*load average: *//'; }
+echo "test.sh, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $jobs jobs; load (1, 5, 15 min) at the start: $(load)"
 passed=0 failed=0 failures=() times=()
 began=$SECONDS
 for entry in "${steps[@]}"; do
@@ -65,6 +67,7 @@ done
 
 echo "== steps ($(say_seconds $((SECONDS - began))) in all)"
 printf '  %s\n' "${times[@]}"
+echo "load at the end: $(load)"
 [ $failed -gt 0 ] && echo "failed: ${failures[*]}"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
