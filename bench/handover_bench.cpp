@@ -4,7 +4,7 @@
 // object goes through the Wine server; the others wait on an address.
 //
 // Prints the median of five runs per way of waiting, in microseconds per
-// hand-over (scripts/bench-handover.sh adds the context switches).
+// hand-over (scripts/measure/bench-handover.sh adds the context switches).
 #include <windows.h>
 
 #include <algorithm>

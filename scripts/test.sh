@@ -1,18 +1,24 @@
 #!/bin/bash
 # Builds every configuration and runs all tests: native (ASan + UBSan),
-# ThreadSanitizer, libFuzzer targets, the real-time sanitizer gate, the lock
-# hold reports (native, and the real DLL under Wine), the 32-bit Windows build
-# under Wine, the torture rounds and short benchmark runs. Every step runs, whatever the one before did; the
-# last line counts them ("N passed, M failed") and the exit code is non-zero
-# when any failed.
+# ThreadSanitizer, libFuzzer targets, the real-time sanitizer gate, the
+# 32-bit Windows build under Wine and the torture rounds. Every step runs,
+# whatever the one before did, and says how long it took; a quiet build or
+# wait says every 10 s that it is still going. The last line counts the
+# steps ("N passed, M failed") and the exit code is non-zero when any failed.
+# The reports (lock holds, lock waits, benchmarks) are scripts/report.sh.
+#
+# usage: bash scripts/test.sh      SEMBRO_JOBS  parallel jobs (default: all cores)
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/progress.sh
 
-jobs=$(nproc)
+jobs="${SEMBRO_JOBS:-$(nproc)}"
 
 # One configuration: configure, build, run its tests.
 preset() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" >/dev/null && ctest --preset "$1" -j "$jobs"
+  echo "-> configuring $1" && cmake --preset "$1" >/dev/null &&
+    echo "-> building $1" && cmake --build --preset "$1" -j "$jobs" >/dev/null &&
+    echo "-> testing $1" && ctest --preset "$1" -j "$jobs"
 }
 
 step_setup() { bash scripts/setup.sh; }
@@ -20,14 +26,8 @@ step_native() { preset native; }
 step_tsan() { preset tsan; }
 step_fuzz() { preset fuzz; }
 step_rtsan() { preset rtsan; }
-step_lockhold() {
-  cmake --preset lockhold >/dev/null && cmake --build --preset lockhold -j "$jobs" >/dev/null &&
-    build/lockhold/tests/lockhold/lock_hold_report
-}
 step_win32() { preset win32; }
-step_lockwait() { scripts/lockhold-wine.sh build/win32; }
-step_torture() { scripts/torture.sh --quick; }
-step_bench() { scripts/bench.sh --quick; }
+step_torture() { scripts/torture.sh --quick --jobs "$jobs"; }
 
 # name: what it runs
 steps=(
@@ -36,30 +36,38 @@ steps=(
   "tsan: the same and the thread stress tests, ThreadSanitizer"
   "fuzz: libFuzzer targets, bounded runs"
   "rtsan: the render under the real-time sanitizer"
-  "lockhold: how long the UI thread holds the locks (a report)"
   "win32: the 32-bit build under Wine"
-  "lockwait: how long the audio thread of the 32-bit DLL waits under Wine (a report)"
-  "torture: ten seeds, quick rounds"
-  "bench: a few cases, 32-bit under Wine and native"
+  "torture: ten seeds side by side, quick rounds"
 )
 
-passed=0 failed=0 failures=()
+load() { uptime | sed 's/.*load average: *//'; }
+echo "test.sh, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $jobs jobs; load (1, 5, 15 min) at the start: $(load)"
+passed=0 failed=0 failures=() times=()
+began=$SECONDS
 for entry in "${steps[@]}"; do
   name=${entry%%:*}
   echo "== $entry"
   if [ "$name" != setup ] && [ ${#failures[@]} -gt 0 ] && [ "${failures[0]}" = setup ]; then
     echo "-- $name not run: setup failed"
-    failed=$((failed + 1)) failures+=("$name")
+    failed=$((failed + 1)) failures+=("$name") times+=("$name: not run")
     continue
   fi
-  if "step_$name"; then
-    passed=$((passed + 1))
+  step_began=$SECONDS
+  "step_$name" 2>&1 </dev/null | relay "in $name"
+  code=${PIPESTATUS[0]}
+  took=$(say_seconds $((SECONDS - step_began)))
+  if [ "$code" -eq 0 ]; then
+    passed=$((passed + 1)) verdict=passed
   else
-    echo "-- $name FAILED"
-    failed=$((failed + 1)) failures+=("$name")
+    failed=$((failed + 1)) failures+=("$name") verdict=FAILED
   fi
+  echo "-- $name $verdict in $took"
+  times+=("$name: $verdict in $took")
 done
 
+echo "== steps ($(say_seconds $((SECONDS - began))) in all)"
+printf '  %s\n' "${times[@]}"
+echo "load at the end: $(load)"
 [ $failed -gt 0 ] && echo "failed: ${failures[*]}"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -2,7 +2,7 @@
 # -DSEMBRO_FUZZ=ON): flac_fuzz, vorbis_fuzz, opus_fuzz, mp3_fuzz and
 # wavdec_fuzz. ctest replays the seeds (tiny files from Debian's encoders)
 # and runs a bounded search with a fixed seed. A long run:
-#   scripts/fuzz-long.sh mp3_fuzz
+#   scripts/measure/fuzz-long.sh mp3_fuzz
 option(SEMBRO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   get_target_property(_media_dir standin_media SOURCE_DIR)

@@ -1,6 +1,6 @@
 # libFuzzer targets for the state chunk, the M3U reader and the filter
 # tokenizer. Built only with clang and -DSEMBRO_FUZZ=ON; ctest runs each for
-# a bounded number of inputs with a fixed seed. Long runs: scripts/fuzz-long.sh
+# a bounded number of inputs with a fixed seed. Long runs: scripts/measure/fuzz-long.sh
 option(SEMBRO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   # The portable code again, with coverage feedback for the fuzzer.

@@ -1,7 +1,7 @@
 # libFuzzer target for the stand-in host's WAV reader and sources (clang only,
 # -DSEMBRO_FUZZ=ON). ctest replays the seeds and runs a bounded search with a
 # fixed seed. A long run (new inputs go into the first folder):
-#   scripts/fuzz-long.sh wav_fuzz
+#   scripts/measure/fuzz-long.sh wav_fuzz
 option(SEMBRO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   get_target_property(_media_dir standin_media SOURCE_DIR)

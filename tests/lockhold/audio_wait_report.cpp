@@ -10,7 +10,7 @@
 // sources that free nothing, then with sources that hold 60 s of decoded
 // stereo doubles, as a host's do. The wait should stay below a tenth of a
 // block (133 us).
-// Needs a display: scripts/lockhold-wine.sh runs it on a virtual one.
+// Needs a display: scripts/measure/lockhold-wine.sh runs it on a virtual one.
 #include <windows.h>
 
 #include <commctrl.h>

@@ -1,7 +1,8 @@
 #!/bin/bash
-# The README's stand-in host examples run as written, in order, from the top
-# of the checkout, and leave no file that git would see. Those that need a
-# display or a sound device (gui, torture, sound-check) are only named.
+# The stand-in host examples of the README and then of the command reference
+# (docs/host.md) run as written, in order, from the top of the checkout,
+# and leave no file that git would see. Those that need a display or a
+# sound device (gui, torture, sound-check) are only named.
 # usage: readme_examples.sh SOURCE-DIR
 set -u
 top="$1"
@@ -23,7 +24,7 @@ while IFS= read -r line; do
         failed=1
     fi
     ran=$((ran + 1))
-done < <(awk '/^```/ { inside = !inside; next } inside && /^(scripts\/standin-host|mkdir) / { print }' README.md)
+done < <(awk '/^```/ { inside = !inside; next } inside && /^(scripts\/standin-host|mkdir) / { print }' README.md docs/host.md)
 after="$(untracked)"
 if [ "$before" != "$after" ]; then
     echo "readme_examples: the examples left files git sees:" >&2

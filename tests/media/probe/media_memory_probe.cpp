@@ -1,7 +1,7 @@
 // Opens long media files together and plays each for a while, as the host
 // does for an item and the next one prepared, and prints the process's
 // resident memory and the bytes the windows hold. For
-// scripts/measure-long-media.sh; not a test.
+// scripts/measure/measure-long-media.sh; not a test.
 //
 // usage: media_memory_probe FILE...
 #include <chrono>

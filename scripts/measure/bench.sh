@@ -1,9 +1,9 @@
 #!/bin/bash
 # Runs the benchmarks as 32-bit programs under Wine (the switching render
 # drives the real DLL) and natively beside them, and prints the ratio tables
-# (scripts/bench-ratios.py). JSON results land in build/<preset>/bench-results.
+# (scripts/measure/bench-ratios.py). JSON results land in build/<preset>/bench-results.
 #
-# Usage: scripts/bench.sh [--quick] [--win32-only | --native-only] [--filter=REGEX] [--repetitions=N]
+# Usage: scripts/measure/bench.sh [--quick] [--win32-only | --native-only] [--filter=REGEX] [--repetitions=N]
 #   --quick  short runs of a few cases, as the test command's bench step
 #   --filter only the cases whose names match, in every program but the
 #            resampler's (which is then left out)
@@ -11,7 +11,7 @@
 #            random order so that a burst of load on the machine falls on
 #            several cases rather than on one; the tables take the median
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$here"
 
 quick=0 win32=1 native=1 filter= repetitions=
@@ -83,7 +83,7 @@ run_set() {  # label, results dir, runner prefix..., then the programs' folder
     fi
     results+=("$out/$program.json")
   done
-  python3 "$here/scripts/bench-ratios.py" "${results[@]}"
+  python3 "$here/scripts/measure/bench-ratios.py" "${results[@]}"
   # Resampling through libsoxr in x real time, against a copy at the clip's own rate.
   [ "$quick" = 1 ] || [ -n "$filter" ] || "$@" "$dir/resampler_bench$ext" "${common[@]}"
 }

@@ -5,9 +5,9 @@
 # median time, and the process's context switches per hand-over as the
 # kernel counts them for all its threads (the Wine server's own not counted).
 #
-# usage: scripts/bench-handover.sh [BUILD-DIR]   (default build/win32)
+# usage: scripts/measure/bench-handover.sh [BUILD-DIR]   (default build/win32)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "$top" && mkdir -p "${1:-build/win32}" && cd "${1:-build/win32}" && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 mkdir -p "$build/handover"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Times the editor's commands at 10,000 and 100,000 items in the real dialog
-# under Wine on a virtual display. Usage: scripts/bench-editor.sh [build dir]
+# under Wine on a virtual display. Usage: scripts/measure/bench-editor.sh [build dir]
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build/win32}" && pwd)"
 state="$build/bench-xvfb"
 "$here/tests/gui/gui_session.sh" start "$state"

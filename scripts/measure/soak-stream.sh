@@ -5,16 +5,16 @@
 # memory at the start, the end and its peak, and the stream's own summary
 # (late and dropped blocks, the outage).
 #
-# usage: bash scripts/soak-stream.sh [--seconds S] [--ogg]   (default 3600, mp3)
+# usage: bash scripts/measure/soak-stream.sh [--seconds S] [--ogg]   (default 3600, mp3)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$top"
 seconds=3600 format=mp3
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift ;;
     --ogg) format=ogg ;;
-    *) echo "usage: bash scripts/soak-stream.sh [--seconds S] [--ogg]" >&2; exit 2 ;;
+    *) echo "usage: bash scripts/measure/soak-stream.sh [--seconds S] [--ogg]" >&2; exit 2 ;;
   esac
   shift
 done

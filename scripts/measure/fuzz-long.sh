@@ -1,9 +1,9 @@
 #!/bin/bash
 # Runs fuzz targets for a long time each (default 600 s), in parallel, with
 # the committed seeds and dictionaries; new inputs go to build/fuzz/long/.
-# Usage: scripts/fuzz-long.sh [target ...]   (default: all nine)
+# Usage: scripts/measure/fuzz-long.sh [target ...]   (default: all nine)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 seconds="${FUZZ_SECONDS:-600}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||

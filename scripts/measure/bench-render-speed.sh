@@ -8,12 +8,12 @@
 # Prints medians of the runs in x real time, the context switches of a
 # render, and checks that every deterministic run wrote the same file.
 #
-# The items are also encoded as MP3 (lame) and FLAC (flac); a format is
-# timed once the host plays it, and said to be skipped until then.
+# The items are also encoded as MP3 (lame) and FLAC (flac) and timed the
+# same way; a format the host cannot play is named as skipped.
 #
-# usage: scripts/bench-render-speed.sh [--runs N] [BUILD-DIR]   (default: 5 runs, build/win32, built already)
+# usage: scripts/measure/bench-render-speed.sh [--runs N] [BUILD-DIR]   (default: 5 runs, build/win32, built already)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 runs=5
 if [ "${1:-}" = --runs ]; then
     runs="$2"

@@ -5,10 +5,10 @@
 # to the playlist's folder. Prints the time per entry, the start of the
 # program (a one-entry playlist) taken off.
 #
-# usage: scripts/bench-new-project.sh [ENTRIES [FILES [BUILD-DIR]]]
+# usage: scripts/measure/bench-new-project.sh [ENTRIES [FILES [BUILD-DIR]]]
 #        (default 100000 entries over 100000 files, build/win32, built already)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 entries="${1:-100000}"
 files="${2:-$entries}"
 source "$top/scripts/win32-build.sh"

@@ -6,9 +6,9 @@
 # under Wine and natively, plays a minute from the start and half a minute
 # from the middle of each, and prints the resident memory.
 #
-# usage: scripts/measure-long-media.sh   (after cmake --build build/win32 and build/native)
+# usage: scripts/measure/measure-long-media.sh   (after cmake --build build/win32 and build/native)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 media="$top/build/long-media"
 mkdir -p "$media"
 for tool in sox lame flac; do

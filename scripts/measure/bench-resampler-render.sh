@@ -6,9 +6,9 @@
 # of the wall times and their ratio, and each build's output peak level and
 # RMS difference from the other.
 #
-# usage: scripts/bench-resampler-render.sh [--runs N] BUILD-DIR REFERENCE-BUILD-DIR
+# usage: scripts/measure/bench-resampler-render.sh [--runs N] BUILD-DIR REFERENCE-BUILD-DIR
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 runs=5
 if [ "${1:-}" = --runs ]; then runs="$2"; shift 2; fi
 [ $# -eq 2 ] || { echo "usage: bench-resampler-render.sh [--runs N] BUILD-DIR REFERENCE-BUILD-DIR" >&2; exit 2; }

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Shows the editor with a demo playlist in the stand-in host's gui window on
 # a virtual display and writes the picture to docs/editor.png.
-# usage: scripts/screenshot-editor.sh [BUILD-DIR]   (default build/win32, built already)
+# usage: scripts/measure/screenshot-editor.sh [BUILD-DIR]   (default build/win32, built already)
 set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$top/scripts/demo-media.sh"
 build="$(cd "$top" && cd "${1:-build/win32}" && pwd)"
 host="$build/standin-host.exe"
