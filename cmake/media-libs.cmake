@@ -42,6 +42,10 @@ else()
       message(FATAL_ERROR "The instrumented decoder libraries could not be built (scripts/instrumented-libs.sh failed, "
                           "its message is above)")
     endif()
+    # A change of the patches or of the recipe builds them again at the next build.
+    file(GLOB _sembro_patches "${CMAKE_SOURCE_DIR}/scripts/patches/*/*.patch")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sembro_patches}
+                 "${CMAKE_SOURCE_DIR}/scripts/instrumented-libs.sh")
     set(ENV{PKG_CONFIG_PATH} "${CMAKE_BINARY_DIR}/media-libs/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
     string(REGEX REPLACE "fuzzer(-no-link)?,?" "" _sembro_media_runtime "${SEMBRO_MEDIA_SANITIZE}")
   endif()
