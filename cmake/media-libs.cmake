@@ -31,6 +31,26 @@ if(WIN32)
   endif()
 else()
   find_package(PkgConfig REQUIRED)
+  # Sanitizer builds may link the decoders built from Debian's sources with
+  # the same checks (scripts/instrumented-libs.sh), so that the checks and
+  # the fuzzer's coverage reach into them; they come before Debian's.
+  set(SEMBRO_MEDIA_SANITIZE "" CACHE STRING
+      "Sanitizers to build the decoder libraries with from source, e.g. address,undefined (empty: Debian's)")
+  if(SEMBRO_MEDIA_SANITIZE)
+    execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/instrumented-libs.sh" "${CMAKE_BINARY_DIR}/media-libs"
+                            "${CMAKE_C_COMPILER}" "-fsanitize=${SEMBRO_MEDIA_SANITIZE}"
+                    RESULT_VARIABLE _sembro_libs_rc OUTPUT_QUIET)
+    if(NOT _sembro_libs_rc EQUAL 0)
+      message(FATAL_ERROR "The instrumented decoder libraries could not be built (scripts/instrumented-libs.sh failed, "
+                          "its message is above)")
+    endif()
+    # A change of the patches or of the recipe builds them again at the next build.
+    file(GLOB _sembro_patches "${CMAKE_SOURCE_DIR}/scripts/patches/*/*.patch")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sembro_patches}
+                 "${CMAKE_SOURCE_DIR}/scripts/instrumented-libs.sh")
+    set(ENV{PKG_CONFIG_PATH} "${CMAKE_BINARY_DIR}/media-libs/lib/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+    string(REGEX REPLACE "fuzzer(-no-link)?,?" "" _sembro_media_runtime "${SEMBRO_MEDIA_SANITIZE}")
+  endif()
 endif()
 
 foreach(_entry IN LISTS SEMBRO_MEDIA_LIBS)
@@ -68,6 +88,9 @@ foreach(_entry IN LISTS SEMBRO_MEDIA_LIBS)
       message(FATAL_ERROR "The ${_module} library is missing: run scripts/setup.sh (it installs Debian's -dev package)")
     endif()
     target_link_libraries(media::${_name} INTERFACE PkgConfig::_sembro_${_name})
+    if(_sembro_media_runtime)
+      target_link_options(media::${_name} INTERFACE -fsanitize=${_sembro_media_runtime})
+    endif()
     set(_version "${_sembro_${_name}_${_module}_VERSION}")
     if(NOT _version)
       set(_version "${_sembro_${_name}_VERSION}")

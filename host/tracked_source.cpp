@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "host/console_text.h"
 #include "host/contract_checks.h"
 #include "host/file_messages.h"
+#include "host/media/media_file.h"
 #include "host/media/wav_source.h"
 #include "host/media_notes.h"
 
@@ -23,13 +25,34 @@ thread_local BlockContext block;
 std::atomic<int32_t> liveTracked{0};
 
 // The plug-in asks for a file it could not open again at every idle call
-// while it waits for one to play: the reason is worth saying once.
+// while it waits for one to play: the reason is worth saying once, and the
+// file is not opened again (decoding its headers costs time, and some
+// libraries memory) until its size or modification time changes.
 struct Refusals {
     std::mutex lock;
     std::set<std::string> paths;
+    std::map<std::string, MediaFileStamp> refused;  // the version of each file that failed
     int64_t count = 0;
 };
 Refusals refusals;
+
+bool refusedAsItIs(const std::string& path, const MediaFileStamp& stamp) {
+    std::lock_guard<std::mutex> hold(refusals.lock);
+    auto found = refusals.refused.find(path);
+    if (found == refusals.refused.end() || !(found->second == stamp)) return false;
+    ++refusals.count;
+    return true;
+}
+
+void rememberRefusal(const std::string& path, const MediaFileStamp& stamp) {
+    std::lock_guard<std::mutex> hold(refusals.lock);
+    refusals.refused[path] = stamp;
+}
+
+void forgetRefusal(const std::string& path) {
+    std::lock_guard<std::mutex> hold(refusals.lock);
+    refusals.refused.erase(path);
+}
 
 void reportRefusal(const char* path, const std::string& whyNot) {
     std::string key = path ? path : "";
@@ -128,12 +151,25 @@ static bool hostReadsMayWait() { return offlineRender() || !onAudioThread(); }
 
 MediaSource* openTrackedSource(const char* path) {
     listenForShortMedia();
+    std::string key = path ? path : "";
+    MediaFileStamp stamp;
+    bool stamped = mediaFileStamp(path, &stamp);
+    if (stamped && refusedAsItIs(key, stamp)) return nullptr;
     std::string whyNot;
-    MediaSource* inner = openWavSource(path, hostReadsMayWait, &whyNot);
+    MediaBytes file;
+    // A file that cannot be opened now (missing, locked, a folder) is
+    // tried again at the next call; only what its content refused is kept.
+    if (!path || !*path || !openMediaFile(path, &file, &whyNot)) {
+        reportRefusal(path, path && *path ? whyNot : "empty path");
+        return nullptr;
+    }
+    MediaSource* inner = openWavSourceFromFile(&file, hostReadsMayWait, &whyNot);
     if (!inner) {
+        if (stamped) rememberRefusal(key, stamp);
         reportRefusal(path, whyNot);
         return nullptr;
     }
+    if (stamped) forgetRefusal(key);
     return new TrackedSource(inner, path);
 }
 

@@ -13,7 +13,9 @@
 #include "abi/host_functions.h"
 
 // The host's PCM_Source_CreateFromFile. Null when the file cannot be played;
-// the reason goes to stderr the first time for each path.
+// the reason goes to stderr the first time for each path. A file refused
+// once is refused at once, unread, until its size or modification time
+// changes.
 MediaSource* openTrackedSource(const char* path);
 
 // Files refused so far in this process, each counted once, and all refusals.

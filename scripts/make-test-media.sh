@@ -6,12 +6,12 @@
 #
 # Usage: scripts/make-test-media.sh OUT-DIR
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ $# -eq 1 ] || { echo "usage: make-test-media.sh OUT-DIR" >&2; exit 2; }
 out="$1"
 for tool in sox flac lame oggenc opusenc; do
   command -v "$tool" >/dev/null || { echo "make-test-media: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
-here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 cd "$out"
 
@@ -67,6 +67,15 @@ flac -s -f -o damaged/tone.flac damaged/tone.wav
 lame --quiet -b 128 damaged/tone.wav damaged/tone.mp3
 oggenc -Q -q 3 -o damaged/tone.ogg damaged/tone.wav
 opusenc --quiet damaged/tone.wav damaged/tone.opus
-python3 "$here/make-damaged-media.py" damaged damaged/tone.{wav,flac,mp3,ogg,opus}
-rm -f low.wav low.ogg long.wav
+python3 "$here/scripts/make-damaged-media.py" damaged damaged/tone.{wav,flac,mp3,ogg,opus}
+# Setup headers damaged in one byte, page checksums recomputed: a 6-channel
+# file whose first codebook cannot be built (libvorbis once divided by zero
+# on it), and three chained streams whose third does not parse (libvorbisfile
+# once leaked the second's headers on it).
+sox -n -r 48000 -c 6 -b 16 six.wav synth 3 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300 gain -6
+oggenc -Q -q 4 -o six.ogg six.wav
+python3 "$here/tests/media/damage_vorbis.py" codebook six.ogg overfull-book.ogg
+cat track1.ogg low.ogg track3.ogg >three.ogg
+python3 "$here/tests/media/damage_vorbis.py" sync three.ogg broken-third-link.ogg 2
+rm -f low.wav low.ogg long.wav six.wav six.ogg three.ogg
 touch .made

@@ -2,7 +2,8 @@
 # Builds a library from its Debian source package for 32-bit Windows
 # (i686 MinGW, static, with the project's SSE2 flags) into one prefix that
 # the win32 build links from. A library is built once: a second call with
-# the same options finds it in the prefix and returns at once.
+# the same options finds it in the prefix and returns at once; a change of
+# its patches (scripts/patches/PACKAGE/) builds it again.
 #
 # Usage: scripts/mingw-lib.sh [--cmake] PACKAGE [CONFIGURE-OPTION...]
 #   --cmake      the package builds with CMake; the options are -D settings
@@ -20,11 +21,13 @@ host=i686-w64-mingw32
 flags="-O2 -msse2 -mfpmath=sse -mstackrealign"
 recipe="$package $flags $*"
 [ "$tool" = configure ] || recipe="$package $tool $flags $*"
+patches=$("$here/scripts/patched-source.sh" --hash "$package")
+[ "$patches" = none ] || recipe="$recipe patches=$patches"
 stamp="$prefix/stamps/$package"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then exit 0; fi
 
 mkdir -p "$prefix/stamps" "$prefix/sources" "$prefix/logs"
-src=$("$here/scripts/debian-source.sh" "$package" "$prefix/sources")
+src=$("$here/scripts/patched-source.sh" "$package" "$prefix/sources")
 work="$prefix/work/$package"
 rm -rf "$work"
 mkdir -p "$work"

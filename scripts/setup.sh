@@ -5,8 +5,9 @@ set -euo pipefail
 packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth
           clang-22 libclang-rt-22-dev googletest libgtest-dev libbenchmark-dev imagemagick
           librsvg2-bin sox python3 dpkg-dev
-          # Building the 32-bit libraries from their sources (scripts/mingw-libs.sh).
-          autoconf automake libtool pkg-config
+          # Building the libraries from their sources with our patches (scripts/mingw-libs.sh,
+          # scripts/instrumented-libs.sh).
+          autoconf automake libtool pkg-config patch
           # The decoders, encoders and Icecast client for the native tests and fuzzing.
           libmpg123-dev libflac-dev libvorbis-dev libopusfile-dev libopus-dev libogg-dev libmp3lame-dev libshout-dev
           # The resampler, and the WAV family's and AIFF's reader and writer.

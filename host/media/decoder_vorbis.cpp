@@ -39,6 +39,19 @@ long tellBytes(void* data) { return long(static_cast<VorbisDecoder*>(data)->curs
 // Which of a stream's channels are front left and right, in Vorbis order.
 int32_t rightChannel(int32_t channels) { return channels == 1 ? 0 : (channels == 3 || channels >= 5) ? 2 : 1; }
 
+// Builds each played stream's decode books now. A setup header whose books
+// cannot be built is refused here: libvorbis tries again at every read and
+// seek, and without scripts/patches/libvorbis (Debian's own build) the
+// second try decodes with the books that failed and divides by zero.
+bool booksBuild(OggVorbis_File* file, int links) {
+    for (int link = 0; link < links; ++link) {
+        vorbis_dsp_state dsp;
+        if (vorbis_synthesis_init(&dsp, ov_info(file, link)) != 0) return false;
+        vorbis_dsp_clear(&dsp);
+    }
+    return true;
+}
+
 void vorbisClose(void* state) {
     VorbisDecoder* v = static_cast<VorbisDecoder*>(state);
     if (v->opened) ov_clear(&v->file);
@@ -70,11 +83,13 @@ bool vorbisOpen(MediaBytes* bytes, DecoderInfo* info, void** state, std::string*
         vorbis_info* first = ov_info(&v->file, 0);
         v->info.rate = uint32_t(first->rate);
         v->info.channels = first->channels;
-        for (int link = 0; link < ov_streams(&v->file) && ov_info(&v->file, link)->rate == first->rate; ++link) {
-            ogg_int64_t n = ov_pcm_total(&v->file, link);
+        int links = 0;
+        for (; links < ov_streams(&v->file) && ov_info(&v->file, links)->rate == first->rate; ++links) {
+            ogg_int64_t n = ov_pcm_total(&v->file, links);
             if (n > 0) v->info.frames += n;
         }
         if (first->rate <= 0 || first->rate > 1000000) why = "Ogg Vorbis rate out of range";
+        else if (!booksBuild(&v->file, links)) why = "Ogg Vorbis codebooks do not decode";
         // A packet takes a byte at least and gives at most half a long block.
         v->info.mostFrames = int64_t(v->cursor.bytes.size) * std::max(1, vorbis_info_blocksize(first, 1) / 2);
     }

@@ -47,6 +47,14 @@ bool openMediaFile(const char* path, MediaBytes* bytes, std::string* whyNot) {
     return true;
 }
 
+bool mediaFileStamp(const char* path, MediaFileStamp* stamp) {
+    FileStat st;
+    if (!path || statPath(path, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) return false;
+    stamp->size = uint64_t(st.st_size);
+    stamp->modified = int64_t(st.st_mtime);
+    return true;
+}
+
 bool openMediaMemory(const uint8_t* data, size_t size, MediaBytes* bytes) {
     *bytes = MediaBytes{};
     uint8_t* copy = static_cast<uint8_t*>(std::malloc(size ? size : 1));

@@ -17,6 +17,15 @@ struct MediaBytes {
 // the system says.
 bool openMediaFile(const char* path, MediaBytes* bytes, std::string* whyNot);
 
+// What tells one version of a file from the next: its size and when it was
+// last written. False when the path names no regular file.
+struct MediaFileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+    bool operator==(const MediaFileStamp& o) const { return size == o.size && modified == o.modified; }
+};
+bool mediaFileStamp(const char* path, MediaFileStamp* stamp);
+
 // A copy of size bytes; false when memory cannot be had.
 bool openMediaMemory(const uint8_t* data, size_t size, MediaBytes* bytes);
 

@@ -151,6 +151,10 @@ MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::s
     return openSource(&file, path, readsMayWait, whyNot);
 }
 
+MediaSource* openWavSourceFromFile(MediaBytes* file, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+    return openSource(file, readsMayWait, whyNot);
+}
+
 bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot) {
     if (!path || !*path) return fail(whyNot, "empty path");
     MediaBytes file;

@@ -24,6 +24,9 @@
 // wav_stream.h (null: reads may always wait).
 MediaSource* openWavSource(const char* path, std::string* whyNot);
 MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+// The same for a file openMediaFile opened (taken whatever the outcome):
+// a failure here is the content's, not the file system's.
+MediaSource* openWavSourceFromFile(MediaBytes* file, ReadsMayWaitFn readsMayWait, std::string* whyNot);
 
 // The header of a file, for a check that a file will play: what the
 // decoder says after its headers (an MP3 without a frame count in its

@@ -175,6 +175,8 @@ TEST(Decoders, DamagedAndDisguisedFilesPlayWhatDecodesOrAreRefused) {
         {"wav-named.flac", "WAV", ""},
         {"empty.mp3", nullptr, "an empty file"},
         {"noise.mp3", nullptr, ""},
+        {"overfull-book.ogg", nullptr, "Ogg Vorbis codebooks do not decode"},
+        {"broken-third-link.ogg", nullptr, "Ogg Vorbis headers do not decode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
