@@ -163,7 +163,7 @@ MediaSource* openTrackedSource(const char* path) {
         reportRefusal(path, path && *path ? whyNot : "empty path");
         return nullptr;
     }
-    MediaSource* inner = openWavSourceFromFile(&file, hostReadsMayWait, &whyNot);
+    MediaSource* inner = openWavSourceFromFile(&file, path, hostReadsMayWait, &whyNot);
     if (!inner) {
         if (stamped) rememberRefusal(key, stamp);
         reportRefusal(path, whyNot);

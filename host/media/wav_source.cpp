@@ -151,8 +151,9 @@ MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::s
     return openSource(&file, path, readsMayWait, whyNot);
 }
 
-MediaSource* openWavSourceFromFile(MediaBytes* file, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
-    return openSource(file, readsMayWait, whyNot);
+MediaSource* openWavSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
+                                   std::string* whyNot) {
+    return openSource(file, path, readsMayWait, whyNot);
 }
 
 bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot) {

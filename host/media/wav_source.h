@@ -26,7 +26,8 @@ MediaSource* openWavSource(const char* path, std::string* whyNot);
 MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
 // The same for a file openMediaFile opened (taken whatever the outcome):
 // a failure here is the content's, not the file system's.
-MediaSource* openWavSourceFromFile(MediaBytes* file, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+MediaSource* openWavSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
+                                   std::string* whyNot);
 
 // The header of a file, for a check that a file will play: what the
 // decoder says after its headers (an MP3 without a frame count in its
