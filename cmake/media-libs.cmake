@@ -20,7 +20,12 @@ set(SEMBRO_MEDIA_LIBS
   "sndfile|sndfile||sndfile")
 
 if(WIN32)
-  set(SEMBRO_MINGW_LIBS "${CMAKE_SOURCE_DIR}/build/mingw-libs" CACHE PATH
+  # The prefix may come from the environment too, as the messages below advise.
+  set(_sembro_libs_default "${CMAKE_SOURCE_DIR}/build/mingw-libs")
+  if(DEFINED ENV{SEMBRO_MINGW_LIBS} AND NOT "$ENV{SEMBRO_MINGW_LIBS}" STREQUAL "")
+    set(_sembro_libs_default "$ENV{SEMBRO_MINGW_LIBS}")
+  endif()
+  set(SEMBRO_MINGW_LIBS "${_sembro_libs_default}" CACHE PATH
       "Prefix of the 32-bit libraries that scripts/mingw-libs.sh builds")
   # Built here, once: a prefix that has them all returns at once.
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SEMBRO_LIBS=${SEMBRO_MINGW_LIBS}"
