@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/player.h"
-#include "host/wav_out.h"
+#include "host/render/player.h"
+#include "host/render/wav_out.h"
 
 // 16-bit stereo through waveOut, a few blocks queued ahead.
 class WaveOutSink final : public BlockSink {

@@ -8,23 +8,23 @@
 #include <cstring>
 #include <string>
 
-#include "host/command_help.h"
-#include "host/command_line.h"
-#include "host/commands.h"
-#include "host/file_messages.h"
+#include "host/cli/command_help.h"
+#include "host/cli/command_line.h"
+#include "host/cli/commands.h"
+#include "host/cli/file_messages.h"
 #include "host/gui/audio_out.h"
 #include "host/gui/fader.h"
 #include "host/gui/stream_window.h"
-#include "host/host_services.h"
-#include "host/hosted_plugin.h"
-#include "host/item_titles.h"
-#include "host/media_notes.h"
-#include "host/output_clash.h"
-#include "host/play_report.h"
-#include "host/play_summary.h"
-#include "host/player.h"
-#include "host/silence_count.h"
-#include "host/text_out.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/hosted_plugin.h"
+#include "host/project/item_titles.h"
+#include "host/render/media_notes.h"
+#include "host/render/output_clash.h"
+#include "host/render/play_report.h"
+#include "host/render/play_summary.h"
+#include "host/render/player.h"
+#include "host/render/silence_count.h"
+#include "host/cli/text_out.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "host/player.h"
+#include "host/render/player.h"
 #include "host/stream/block_queue.h"
 
 class PacedQueueSink final : public BlockSink {

@@ -6,9 +6,9 @@
 
 #include "host/gui/fader.h"
 #include "host/gui/stream_window.h"
-#include "host/host_services.h"
-#include "host/plugin_loader.h"
-#include "host/stop_request.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/plugin_loader.h"
+#include "host/cli/stop_request.h"
 
 namespace {
 

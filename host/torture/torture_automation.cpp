@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/contract_checks.h"
+#include "host/plugin/contract_checks.h"
 #include "host/torture/torture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/commands.h"
-#include "host/contract_checks.h"
-#include "host/hosted_plugin.h"
+#include "host/cli/commands.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/hosted_plugin.h"
 #include "host/media/wav_writer.h"
 #include "host/torture/torture.h"
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <thread>
 
-#include "host/host_services.h"
-#include "host/player.h"
+#include "host/plugin/host_services.h"
+#include "host/render/player.h"
 #include "host/torture/torture.h"
 #ifdef STANDIN_HAS_GUI
 #include "host/gui/fader.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/contract_checks.h"
-#include "host/host_services.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/host_services.h"
 #include "host/torture/torture.h"
-#include "host/tracked_source.h"
+#include "host/plugin/tracked_source.h"
 
 namespace {
 

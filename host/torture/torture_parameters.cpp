@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "host/project.h"
+#include "host/project/project.h"
 #include "host/torture/torture.h"
 
 namespace {

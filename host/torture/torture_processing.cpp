@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "host/torture/torture.h"
-#include "host/tracked_source.h"
+#include "host/plugin/tracked_source.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
-#include "host/project.h"
+#include "host/project/project.h"
 #include "host/torture/torture.h"
-#include "host/tracked_source.h"
+#include "host/plugin/tracked_source.h"
 
 namespace {
 

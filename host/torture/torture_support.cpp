@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/contract_checks.h"
-#include "host/host_services.h"
-#include "host/plugin_loader.h"
-#include "host/project.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/plugin_loader.h"
+#include "host/project/project.h"
 #include "host/torture/torture.h"
-#include "host/tracked_source.h"
+#include "host/plugin/tracked_source.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/media/stereo_clip.h"
 #include "host/media/wav_reader.h"
-#include "host/project.h"
+#include "host/project/project.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

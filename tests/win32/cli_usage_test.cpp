@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_messages.h"
-#include "host/project.h"
-#include "host/render_progress.h"
+#include "host/cli/file_messages.h"
+#include "host/project/project.h"
+#include "host/render/render_progress.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#include "host/contract_checks.h"
-#include "host/host_services.h"
-#include "host/tracked_source.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/tracked_source.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
-#include "host/play_report.h"
-#include "host/play_summary.h"
-#include "host/silence_count.h"
+#include "host/render/play_report.h"
+#include "host/render/play_summary.h"
+#include "host/render/silence_count.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/contract_checks.h"
-#include "host/host_services.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/host_services.h"
 #include "host/media/wav_source.h"
 #include "host/media/wav_writer.h"
 

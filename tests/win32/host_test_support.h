@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/player.h"
-#include "host/plugin_loader.h"
-#include "host/project.h"
+#include "host/render/player.h"
+#include "host/plugin/plugin_loader.h"
+#include "host/project/project.h"
 
 // Full Windows paths of the files built beside the tests.
 std::string pluginDllPath();

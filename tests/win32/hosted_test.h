@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/host_services.h"
-#include "host/hosted_plugin.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/hosted_plugin.h"
 #include "tests/win32/host_test_support.h"
 
 class HostedTest : public testing::Test {

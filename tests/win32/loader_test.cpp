@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_services.h"
-#include "host/hosted_plugin.h"
+#include "host/plugin/host_services.h"
+#include "host/plugin/hosted_plugin.h"
 #include "host/media/wav_source.h"
 #include "tests/win32/host_test_support.h"
 

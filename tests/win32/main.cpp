@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/contract_checks.h"
-#include "host/plugin_loader.h"
+#include "host/plugin/contract_checks.h"
+#include "host/plugin/plugin_loader.h"
 #include "tests/win32/host_test_support.h"
 
 static int nullCallbackChild() {

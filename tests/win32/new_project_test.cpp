@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/instance.h"
-#include "host/project.h"
+#include "host/project/project.h"
 #include "playlist/m3u.h"
 #include "tests/win32/host_test_support.h"
 

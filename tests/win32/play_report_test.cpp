@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/play_report.h"
+#include "host/render/play_report.h"
 
 namespace {
 

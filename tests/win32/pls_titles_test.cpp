@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/project.h"
+#include "host/project/project.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // a path that is in both queues, and its index holds 8 bytes per path.
 #include <gtest/gtest.h>
 
-#include "host/hosted_plugin.h"
-#include "host/host_services.h"
+#include "host/plugin/hosted_plugin.h"
+#include "host/plugin/host_services.h"
 #include "tests/win32/host_test_support.h"
 #include "tests/win32/hosted_test.h"
 

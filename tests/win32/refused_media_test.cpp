@@ -12,7 +12,7 @@
 
 #include "host/media/media_file.h"
 #include "host/media/wav_source.h"
-#include "host/tracked_source.h"
+#include "host/plugin/tracked_source.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

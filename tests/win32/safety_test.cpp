@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "host/media/wav_writer.h"
-#include "host/project.h"
-#include "host/silence_count.h"
-#include "host/wav_out.h"
+#include "host/project/project.h"
+#include "host/render/silence_count.h"
+#include "host/render/wav_out.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/media/wav_reader.h"
-#include "host/wav_out.h"
+#include "host/render/wav_out.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {
