@@ -1,11 +1,11 @@
-// Reading a WAV source at another rate through libsoxr, per output frame,
+// Reading a media source at another rate through libsoxr, per output frame,
 // against reading it at its own rate (a copy) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/media/wav_writer.h"
 
 namespace {
@@ -21,7 +21,7 @@ MediaSource* tenSeconds(uint32_t clipRate) {
     layout.rate = clipRate;
     std::vector<uint8_t> bytes;
     encodeWav(layout, samples.data(), int64_t(samples.size() / 2), &bytes);
-    return openWavSourceFromBytes(bytes.data(), bytes.size(), nullptr);
+    return openMediaSourceFromBytes(bytes.data(), bytes.size(), nullptr);
 }
 
 void report(benchmark::State& state, double rate, int64_t frames) {

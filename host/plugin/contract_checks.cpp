@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "host/cli/console_text.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/plugin/tracked_source.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool reservedBytesZero(const SourceBlock* request) {
 
 }  // namespace
 
-// The WAV sources are not watched: the host hands each one out inside a
+// The media sources are not watched: the host hands each one out inside a
 // tracked source, which catches every misuse before it reaches them, and
 // their own tombstones would grow by one per item.
 void startContractChecks() { checking.store(true); }
@@ -115,5 +115,5 @@ int32_t openInstanceCount() { return openInstances.load(); }
 
 void releaseSourceTombstones() {
     releaseTrackedTombstones();
-    releaseWavTombstones();
+    releaseMediaTombstones();
 }

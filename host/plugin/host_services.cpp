@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "abi/host_functions.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/plugin/tracked_source.h"
 
 namespace {

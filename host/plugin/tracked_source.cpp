@@ -9,7 +9,7 @@
 #include "host/plugin/contract_checks.h"
 #include "host/cli/file_messages.h"
 #include "host/media/media_file.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/render/media_notes.h"
 
 namespace {
@@ -163,7 +163,7 @@ MediaSource* openTrackedSource(const char* path) {
         reportRefusal(path, path && *path ? whyNot : "empty path");
         return nullptr;
     }
-    MediaSource* inner = openWavSourceFromFile(&file, path, hostReadsMayWait, &whyNot);
+    MediaSource* inner = openMediaSourceFromFile(&file, path, hostReadsMayWait, &whyNot);
     if (!inner) {
         if (stamped) rememberRefusal(key, stamp);
         reportRefusal(path, whyNot);

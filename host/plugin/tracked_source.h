@@ -1,9 +1,9 @@
-// The host's media sources as it hands them to plug-ins: WAV sources wrapped
-// so that the host knows, for each source, its file and when in the output it
-// was first and last heard. That is how the play log tells item switches: the
-// render reads the next item right after the old one ends, inside the same
-// block, so an item starts at the block's first frame plus the frames that
-// sources already delivered in that block.
+// The host's media sources as it hands them to plug-ins: the sources of
+// media_source.h wrapped so that the host knows, for each source, its file
+// and when in the output it was first and last heard. That is how the play
+// log tells item switches: the render reads the next item right after the
+// old one ends, inside the same block, so an item starts at the block's
+// first frame plus the frames that sources already delivered in that block.
 #pragma once
 #include <cstdint>
 #include <mutex>

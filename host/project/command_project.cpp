@@ -15,7 +15,7 @@
 #include "host/plugin/hosted_plugin.h"
 #include "host/project/item_list.h"
 #include "host/media/demo_media.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/render/output_clash.h"
 #include "host/cli/utf8_text.h"
 

@@ -12,7 +12,7 @@
 #include "host/project/folder_scan.h"
 #include "host/plugin/host_services.h"
 #include "host/media/pls_text.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/cli/utf8_text.h"
 #include "playlist/m3u.h"
 

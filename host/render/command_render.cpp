@@ -16,7 +16,7 @@
 #include "host/plugin/hosted_plugin.h"
 #include "host/project/item_titles.h"
 #include "host/render/media_notes.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_stream.h"
 #include "host/render/output_clash.h"
 #include "host/render/play_report.h"
 #include "host/render/play_summary.h"

@@ -8,7 +8,7 @@
 
 #include "host/cli/console_text.h"
 #include "host/cli/file_messages.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/render/play_report.h"
 #include "host/cli/text_out.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "host/media/wav_reader.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void readAndCheck(MediaSource* source, const StereoClip& clip, double start, dou
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StereoClip clip;
     bool decoded = decodeWav(data, size, &clip, nullptr);
-    MediaSource* source = openWavSourceFromBytes(data, size, nullptr);
+    MediaSource* source = openMediaSourceFromBytes(data, size, nullptr);
     // Sources also open the other formats, and refuse a file without frames.
     CHECK(!decoded || clip.frames == 0 || source != nullptr);
     if (!source) {

@@ -12,8 +12,8 @@
 
 #include "host/media/decoder.h"
 #include "host/media/wav_reader.h"
-#include "host/media/wav_source.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_source.h"
+#include "host/media/media_stream.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST(Decoders, AFileCutWhileItPlaysEndsWhereItsDataEnds) {
         std::string copy = std::string("media_test_cut_") + name;
         std::filesystem::copy_file(mediaPath(name), copy, std::filesystem::copy_options::overwrite_existing);
         std::string why;
-        MediaSource* s = openWavSource(copy.c_str(), &why);
+        MediaSource* s = openMediaSource(copy.c_str(), &why);
         ASSERT_NE(s, nullptr) << why;
         const double rate = s->nativeRate();
         const int64_t frames = std::llround(s->lengthSeconds() * rate);

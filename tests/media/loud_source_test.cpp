@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/media/wav_reader.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(LoudSources, HeaderGainStaysWithinTheBoundAtEveryRate) {
     std::vector<uint8_t> loud = withHeaderGain("track1.opus", 0x7FFF);
     ASSERT_FALSE(loud.empty());
     std::string why;
-    MediaSource* source = openWavSourceFromBytes(loud.data(), loud.size(), &why);
+    MediaSource* source = openMediaSourceFromBytes(loud.data(), loud.size(), &why);
     ASSERT_NE(source, nullptr) << why;
     for (double rate : {48000.0, 44100.0, 22050.0, 96000.0}) {
         std::vector<double> out(2 * 4096);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST_F(RealEnd, EveryCutOrLyingFilePlaysToItsRealEndAndIsNamedOnce) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         std::string path = damagedPath(r.name), why;
-        MediaSource* s = openWavSource(path.c_str(), &why);
+        MediaSource* s = openMediaSource(path.c_str(), &why);
         if (!s) {
             // Only a cut so early that no audio is left may be refused.
             EXPECT_LT(r.seconds, 2.0) << why;
@@ -160,7 +160,7 @@ TEST_F(RealEnd, ALengthNoDataCouldBackIsCorrectedAtOpen) {
             EXPECT_TRUE(info.truncated);
             EXPECT_GT(info.statedFrames, int64_t(info.rate) * 3600 * 24) << "the header claims days or more";
         }
-        MediaSource* s = openWavSource(path.c_str(), &why);
+        MediaSource* s = openMediaSource(path.c_str(), &why);
         ASSERT_NE(s, nullptr) << why;
         EXPECT_NEAR(s->lengthSeconds(), 16.0, libraryDoubted ? 0.15 : 0.1);
         s->destroy();
@@ -175,14 +175,14 @@ TEST_F(RealEnd, TheReaderFindsTheEndSecondsAhead) {
     for (const char* name : {"cut90-tone.flac", "cut90-tone.mp3"}) {
         SCOPED_TRACE(name);
         std::string path = damagedPath(name), why;
-        MediaSource* first = openWavSource(path.c_str(), &why);
+        MediaSource* first = openMediaSource(path.c_str(), &why);
         ASSERT_NE(first, nullptr) << why;
         const double stated = first->lengthSeconds();
         const double real = playThrough(first).lengthAtEnd;
         first->destroy();
         ASSERT_LT(real, stated - 1) << "the cut is found";
 
-        MediaSource* s = openWavSource(path.c_str(), &why);
+        MediaSource* s = openMediaSource(path.c_str(), &why);
         ASSERT_NE(s, nullptr) << why;
         std::vector<double> out(2 * kBlock);
         int64_t at = 0;

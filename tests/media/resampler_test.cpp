@@ -10,7 +10,7 @@
 #include <soxr.h>
 
 #include "host/media/resampler.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/media/wav_writer.h"
 
 namespace {
@@ -41,7 +41,7 @@ struct TestClip {
         std::vector<uint8_t> bytes;
         encodeWav(layout, interleaved.data(), n, &bytes);
         std::string why;
-        source = openWavSourceFromBytes(bytes.data(), bytes.size(), &why);
+        source = openMediaSourceFromBytes(bytes.data(), bytes.size(), &why);
         EXPECT_NE(source, nullptr) << why;
     }
     ~TestClip() {
@@ -309,7 +309,7 @@ TEST(Resampler, StreamedReadsOfALongFileMatchOneCallOverTheClip) {
     const char* path = "media_test_streamed.wav";
     std::string why;
     ASSERT_TRUE(writeWavFile(path, layout, samples.data(), frames, &why)) << why;
-    MediaSource* source = openWavSource(path, &why);
+    MediaSource* source = openMediaSource(path, &why);
     ASSERT_NE(source, nullptr) << why;
     std::vector<double> streamed, block(2 * 512);
     double t = 0;

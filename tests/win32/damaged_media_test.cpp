@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/media/wav_writer.h"
 #include "host/render/play_report.h"
 #include "host/render/play_summary.h"

@@ -9,7 +9,7 @@
 
 #include "host/plugin/contract_checks.h"
 #include "host/plugin/host_services.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/media/wav_writer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The fixture of the integration tests that drive one instance of the real
-// plug-in: opened for each test, with WAV sources watched for misuse.
+// plug-in: opened for each test, with media sources watched for misuse.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "host/plugin/host_services.h"
 #include "host/plugin/hosted_plugin.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST_F(Loader, EffCloseDestroysThePlayingAndPreparedSources) {
     ASSERT_TRUE(writeTaggedItem(a, 1, 44100, 44100));
     ASSERT_TRUE(writeTaggedItem(b, 2, 44100, 44100));
     watchSources();
-    int32_t before = liveWavSourceCount();
+    int32_t before = liveMediaSourceCount();
     AEffect* e = create();
     ASSERT_NE(e, nullptr);
     dispatch(e, effOpen);
@@ -162,9 +162,9 @@ TEST_F(Loader, EffCloseDestroysThePlayingAndPreparedSources) {
     player.start();
     player.runDeterministic();
     player.finish();
-    EXPECT_EQ(liveWavSourceCount(), before + 2) << "item a plays, b is prepared (a is shorter than 3 s)";
+    EXPECT_EQ(liveMediaSourceCount(), before + 2) << "item a plays, b is prepared (a is shorter than 3 s)";
     dispatch(e, effClose);
-    EXPECT_EQ(liveWavSourceCount(), before);
+    EXPECT_EQ(liveMediaSourceCount(), before);
     EXPECT_TRUE(takeSourceMisuse().empty());
     stopWatchingSources();
 }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/media/media_file.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/plugin/tracked_source.h"
 #include "tests/win32/host_test_support.h"
 
@@ -64,11 +64,11 @@ TEST(RefusedMedia, UnbuildableCodebooksFailEveryReadAndSeek) {
 TEST(RefusedMedia, FailedOpensOfAChainedFileHoldMemoryFlat) {
     const std::string path = mediaPath("broken-third-link.ogg");
     std::string whyNot;
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(openWavSource(path.c_str(), &whyNot), nullptr);  // warm
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(openMediaSource(path.c_str(), &whyNot), nullptr);  // warm
     EXPECT_EQ(whyNot, "Ogg Vorbis headers do not decode");
     const size_t before = residentBytes();
     ASSERT_GT(before, 0u);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(openWavSource(path.c_str(), &whyNot), nullptr);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(openMediaSource(path.c_str(), &whyNot), nullptr);
     const double grown = (double(residentBytes()) - double(before)) / 1024;
     std::printf("1000 failed opens of %s: resident memory %+.0f KB\n", path.c_str(), grown);
     EXPECT_LT(grown, 1024) << "a leak of 38 KB per open would be 38,000 KB";

@@ -9,7 +9,7 @@
 
 #include "host/plugin/host_services.h"
 #include "host/plugin/hosted_plugin.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "tests/win32/host_test_support.h"
 #include "tests/win32/hosted_test.h"
 

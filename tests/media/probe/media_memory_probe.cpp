@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/media/wav_source.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_source.h"
+#include "host/media/media_stream.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         auto start = std::chrono::steady_clock::now();
         std::string why;
-        MediaSource* s = openWavSource(argv[i], &why);
+        MediaSource* s = openMediaSource(argv[i], &why);
         if (!s) {
             std::fprintf(stderr, "media_memory_probe: cannot open %s: %s\n", argv[i], why.c_str());
             return 1;
@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
         sources.push_back(s);
     }
     std::printf("all open: resident %.1f MB (+%.1f), windows and decoders hold %.1f MB\n", residentMB(),
-                residentMB() - before, wavStreamStats().bufferBytes / 1e6);
+                residentMB() - before, mediaStreamStats().bufferBytes / 1e6);
     // Each plays a minute from its start and half a minute from its middle.
     for (MediaSource* s : sources) {
         peak = play(s, 0, 60, peak);
         peak = play(s, s->lengthSeconds() / 2, 30, peak);
     }
     std::printf("after playing: peak resident %.1f MB (+%.1f over the start), windows and decoders %.1f MB\n", peak,
-                peak - before, wavStreamStats().bufferBytes / 1e6);
+                peak - before, mediaStreamStats().bufferBytes / 1e6);
     for (MediaSource* s : sources) s->destroy();
     return 0;
 }

@@ -30,7 +30,7 @@
 // finds frames missing; false means give silence instead.
 using ReadsMayWaitFn = bool (*)();
 
-struct WavStream;
+struct MediaStream;
 
 // Called once when the data is found to end before the length the stream
 // had: on the thread that decoded there (the opener's, the reader's or a
@@ -38,33 +38,33 @@ struct WavStream;
 using EarlyEndFn = void (*)(void* context, int64_t lengthBefore, int64_t realFrames);
 
 // Takes the decoder (closed on failure too). Null when memory cannot be had.
-WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot,
+MediaStream* openMediaStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot,
                          EarlyEndFn onEarlyEnd = nullptr, void* context = nullptr);
-void closeWavStream(WavStream* stream);
+void closeMediaStream(MediaStream* stream);
 
 // framesWanted interleaved stereo frames from startSeconds at rate (see
 // resampler.h for the grid); fewer only at the item's end. 0 for a start
 // that is negative, NaN or past the end, a rate that is not positive and
 // finite, or a null out.
-int32_t readWavStream(WavStream* stream, double startSeconds, double rate, double* out, int32_t framesWanted);
+int32_t readMediaStream(MediaStream* stream, double startSeconds, double rate, double* out, int32_t framesWanted);
 
 // The length in the file's frames: the header's until the data is found to
 // end before it (a cut or lying file), the real end from then on. Reads
 // past the real end are short, so the plug-in hands over there; the reader
 // finds the end as far ahead as it reads (see the window above).
-int64_t wavStreamFrames(const WavStream* stream);
+int64_t mediaStreamFrames(const MediaStream* stream);
 // Bytes held for samples: the window and the decoder's state and buffers.
-size_t wavStreamBufferBytes(const WavStream* stream);
+size_t mediaStreamBufferBytes(const MediaStream* stream);
 
 // Process-wide counts since start.
-struct WavStreamStats {
+struct MediaStreamStats {
     int64_t silentFrames = 0;  // frames given as silence because they were not read yet
     int64_t moves = 0;         // window moves for reads outside it
     int32_t openStreams = 0;
     int64_t bufferBytes = 0;   // held by the open streams
     int64_t readerWakes = 0;   // times the reader thread woke from its sleep
 };
-WavStreamStats wavStreamStats();
+MediaStreamStats mediaStreamStats();
 
 // A host that renders faster than real time, with no device waiting for
 // its blocks, may let its audio thread wait for the disk too (false until
@@ -73,4 +73,4 @@ void setOfflineRender(bool offline);
 bool offlineRender();
 
 // Tests: while held, the reader thread fills nothing.
-void holdWavReader(bool held);
+void holdMediaReader(bool held);

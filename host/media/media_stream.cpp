@@ -1,4 +1,4 @@
-#include "host/media/wav_stream.h"
+#include "host/media/media_stream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,7 +43,7 @@ std::atomic<bool> offline{false};
 
 }  // namespace
 
-struct WavStream {
+struct MediaStream {
     Decoder decoder;
     ReadsMayWaitFn readsMayWait = nullptr;
     EarlyEndFn onEarlyEnd = nullptr;
@@ -77,7 +77,7 @@ namespace {
 
 // Under fillLock: a read ran out at `at`; when the data ends there, the
 // stream ends there too. The frames after it are already silence.
-void noteRanOut(WavStream* s, int64_t at) {
+void noteRanOut(MediaStream* s, int64_t at) {
     s->decoder.ranOutAt = -1;
     int64_t before = s->clipFrames.load(std::memory_order_relaxed);
     if (at >= before || !dataEndsAt(&s->decoder, at)) return;
@@ -87,7 +87,7 @@ void noteRanOut(WavStream* s, int64_t at) {
 }
 
 // Frames [from, from + n) of the stream into their slots.
-void writeFrames(WavStream* s, int64_t from, int64_t n) {
+void writeFrames(MediaStream* s, int64_t from, int64_t n) {
     const int64_t end = from + n;
     for (int64_t f = from; f < end;) {
         int64_t slot = (f + kClipPadFrames) % s->capacity;
@@ -114,7 +114,7 @@ void writeFrames(WavStream* s, int64_t from, int64_t n) {
 
 // One step of filling, under fillLock: follows the reading side's wish and
 // writes at most maxFrames; returns how many it wrote.
-int64_t fillStep(WavStream* s, int64_t maxFrames, int64_t minFrames) {
+int64_t fillStep(MediaStream* s, int64_t maxFrames, int64_t minFrames) {
     uint64_t w = s->want.load(std::memory_order_acquire);
     uint32_t g = genOf(w);
     int64_t tail = frameOf(w);
@@ -141,7 +141,7 @@ int64_t fillStep(WavStream* s, int64_t maxFrames, int64_t minFrames) {
 // free rings it, so a sequential read wakes it a few times per window.
 struct Reader {
     std::mutex lock;  // held while the thread serves streams; open and close take it
-    std::vector<WavStream*> streams;
+    std::vector<MediaStream*> streams;
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
     std::atomic<bool> held{false};
@@ -153,7 +153,7 @@ Reader& reader() {
     return *r;
 }
 
-bool serve(WavStream* s) {
+bool serve(MediaStream* s) {
     if (!s->fillLock.try_lock()) return false;
     int64_t n = fillStep(s, kFillFrames, kMinRefill);
     s->fillLock.unlock();
@@ -173,7 +173,7 @@ void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
         {
             std::lock_guard<std::mutex> hold(r.lock);
             if (!r.held.load())
-                for (WavStream* s : r.streams) busy |= serve(s);
+                for (MediaStream* s : r.streams) busy |= serve(s);
         }
         if (busy) continue;
         waitForWakeWord(&r.bell, seen, 0, -1);
@@ -181,7 +181,7 @@ void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
     }
 }
 
-void registerStream(WavStream* s) {
+void registerStream(MediaStream* s) {
     Reader& r = reader();
     std::lock_guard<std::mutex> hold(r.lock);
     r.streams.push_back(s);
@@ -191,7 +191,7 @@ void registerStream(WavStream* s) {
     }
 }
 
-void unregisterStream(WavStream* s) {
+void unregisterStream(MediaStream* s) {
     Reader& r = reader();
     std::thread ending;
     {
@@ -219,7 +219,7 @@ int64_t firstFrame(double startSeconds, double rate) {
 }
 
 // Moves the window so that it starts at most kKeepBehind before `from`.
-void placeWindow(WavStream* s, int64_t from) {
+void placeWindow(MediaStream* s, int64_t from) {
     if (s->resident) return;
     int64_t start = std::max(from - kKeepBehind, s->streamStart);
     if (from < s->tail) {
@@ -234,14 +234,14 @@ void placeWindow(WavStream* s, int64_t from) {
 }
 
 // One past the last frame a read may use now.
-int64_t readableLimit(WavStream* s) {
+int64_t readableLimit(MediaStream* s) {
     uint64_t h = s->have.load(std::memory_order_acquire);
     return genOf(h) == s->gen ? frameOf(h) : s->streamStart;
 }
 
 // Rings the reader when the window has room worth a wake-up (or room for
 // all the stream has left).
-void ringReaderIfRoom(WavStream* s) {
+void ringReaderIfRoom(MediaStream* s) {
     if (!s->registered) return;
     int64_t readable = readableLimit(s);
     int64_t room = s->capacity - (readable - s->tail);
@@ -252,13 +252,13 @@ void ringReaderIfRoom(WavStream* s) {
 
 // The resampler for a new grid, made before the first read where the rate
 // is known, so that the audio thread rarely makes one.
-void useGrid(WavStream* s, const RateGrid& grid) {
+void useGrid(MediaStream* s, const RateGrid& grid) {
     closeResampler(s->resampler);
     s->grid = grid;
     s->resampler = openResampler(grid);
 }
 
-void fillUntil(WavStream* s, int64_t needEnd) {
+void fillUntil(MediaStream* s, int64_t needEnd) {
     std::lock_guard<std::mutex> hold(s->fillLock);
     while (readableLimit(s) < needEnd)
         if (fillStep(s, kFillFrames, 0) == 0) return;
@@ -266,9 +266,9 @@ void fillUntil(WavStream* s, int64_t needEnd) {
 
 }  // namespace
 
-WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot, EarlyEndFn onEarlyEnd,
+MediaStream* openMediaStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::string* whyNot, EarlyEndFn onEarlyEnd,
                          void* context) {
-    WavStream* s = new (std::nothrow) WavStream;
+    MediaStream* s = new (std::nothrow) MediaStream;
     if (!s) {
         closeDecoder(decoder);
         fail(whyNot, "out of memory");
@@ -287,7 +287,7 @@ WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::str
     s->resident = s->capacity == s->streamEnd.load() - s->streamStart;
     s->ring = static_cast<double*>(std::malloc(size_t(s->capacity) * 2 * sizeof(double)));
     if (!s->ring) {
-        closeWavStream(s);
+        closeMediaStream(s);
         fail(whyNot, "out of memory");
         return nullptr;
     }
@@ -306,17 +306,17 @@ WavStream* openWavStream(Decoder* decoder, ReadsMayWaitFn readsMayWait, std::str
     double rate = lastOutputRate.load();
     if (rate != 0 && makeRateGrid(header.rate, rate, &grid)) useGrid(s, grid);
     openStreams.fetch_add(1);
-    bufferBytes.fetch_add(int64_t(wavStreamBufferBytes(s)));
+    bufferBytes.fetch_add(int64_t(mediaStreamBufferBytes(s)));
     s->registered = !s->resident;
     if (s->registered) registerStream(s);
     return s;
 }
 
-void closeWavStream(WavStream* s) {
+void closeMediaStream(MediaStream* s) {
     if (!s) return;
     if (s->registered) unregisterStream(s);
     if (s->ring) {
-        bufferBytes.fetch_sub(int64_t(wavStreamBufferBytes(s)));
+        bufferBytes.fetch_sub(int64_t(mediaStreamBufferBytes(s)));
         openStreams.fetch_sub(1);
     }
     closeResampler(s->resampler);
@@ -325,7 +325,7 @@ void closeWavStream(WavStream* s) {
     delete s;
 }
 
-int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* out, int32_t framesWanted) {
+int32_t readMediaStream(MediaStream* s, double startSeconds, double rate, double* out, int32_t framesWanted) {
     if (!out || framesWanted <= 0 || !std::isfinite(rate) || !(rate > 0)) return 0;
     if (s->grid.rate != rate) {
         RateGrid grid;
@@ -366,14 +366,14 @@ int32_t readWavStream(WavStream* s, double startSeconds, double rate, double* ou
     return real;
 }
 
-int64_t wavStreamFrames(const WavStream* s) { return s->clipFrames.load(std::memory_order_acquire); }
+int64_t mediaStreamFrames(const MediaStream* s) { return s->clipFrames.load(std::memory_order_acquire); }
 
-size_t wavStreamBufferBytes(const WavStream* s) {
+size_t mediaStreamBufferBytes(const MediaStream* s) {
     return size_t(s->capacity) * 2 * sizeof(double) + s->decoder.ops->heldBytes(s->decoder.state);
 }
 
-WavStreamStats wavStreamStats() {
-    WavStreamStats stats;
+MediaStreamStats mediaStreamStats() {
+    MediaStreamStats stats;
     stats.silentFrames = silentFrames.load();
     stats.moves = windowMoves.load();
     stats.openStreams = openStreams.load();
@@ -385,7 +385,7 @@ WavStreamStats wavStreamStats() {
 void setOfflineRender(bool on) { offline.store(on); }
 bool offlineRender() { return offline.load(std::memory_order_relaxed); }
 
-void holdWavReader(bool held) {
+void holdMediaReader(bool held) {
     reader().held.store(held);
     bumpWakeWord(&reader().bell);
 }

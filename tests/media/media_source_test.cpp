@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/media/demo_media.h"
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 #include "host/media/wav_writer.h"
 #include "wav_bytes.h"
 
@@ -24,7 +24,7 @@ Bytes tenFrames() {
 }
 
 MediaSource* openBytes(const Bytes& b, std::string* why = nullptr) {
-    return openWavSourceFromBytes(b.data(), b.size(), why);
+    return openMediaSourceFromBytes(b.data(), b.size(), why);
 }
 
 SourceBlock blockAt(double start, double rate, int32_t frames, double* samples) {
@@ -33,7 +33,7 @@ SourceBlock blockAt(double start, double rate, int32_t frames, double* samples) 
     return b;
 }
 
-TEST(WavSource, AnswersTheFilesPropertiesAndReadsTwoChannels) {
+TEST(MediaSource, AnswersTheFilesPropertiesAndReadsTwoChannels) {
     Bytes file = tenFrames();
     MediaSource* s = openBytes(file);
     ASSERT_NE(s, nullptr);
@@ -67,7 +67,7 @@ TEST(WavSource, AnswersTheFilesPropertiesAndReadsTwoChannels) {
     s->destroy();
 }
 
-TEST(WavSource, ResamplesToTheBlocksRate) {
+TEST(MediaSource, ResamplesToTheBlocksRate) {
     Bytes file = tenFrames();
     MediaSource* s = openBytes(file);
     ASSERT_NE(s, nullptr);
@@ -79,7 +79,7 @@ TEST(WavSource, ResamplesToTheBlocksRate) {
     s->destroy();
 }
 
-TEST(WavSource, OpeningFailsWithAReason) {
+TEST(MediaSource, OpeningFailsWithAReason) {
     std::string why;
     struct Case {
         const char* path;
@@ -92,18 +92,18 @@ TEST(WavSource, OpeningFailsWithAReason) {
     };
     for (const Case& c : cases) {
         why.clear();
-        EXPECT_EQ(openWavSource(c.path, &why), nullptr) << c.path;
+        EXPECT_EQ(openMediaSource(c.path, &why), nullptr) << c.path;
         EXPECT_EQ(why, c.reason) << c.path;
     }
-    EXPECT_EQ(openWavSource(nullptr, &why), nullptr);
-    EXPECT_EQ(openWavSource(".", nullptr), nullptr);
+    EXPECT_EQ(openMediaSource(nullptr, &why), nullptr);
+    EXPECT_EQ(openMediaSource(".", nullptr), nullptr);
     Bytes notWav = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     EXPECT_EQ(openBytes(notWav, &why), nullptr);
     EXPECT_EQ(why, "not a WAV, AIFF, FLAC, Ogg Vorbis, Ogg Opus or MP3 file");
-    EXPECT_EQ(liveWavSourceCount(), 0);
+    EXPECT_EQ(liveMediaSourceCount(), 0);
 }
 
-TEST(WavSource, OpensFilesOnDisk) {
+TEST(MediaSource, OpensFilesOnDisk) {
     const char* path = "media_test_open.wav";
     double samples[] = {0.5, -0.5, 0.25, -0.25, 0, 0};
     WavLayout layout;
@@ -118,10 +118,10 @@ TEST(WavSource, OpensFilesOnDisk) {
     EXPECT_EQ(header.frames, 3);
     EXPECT_FALSE(probeMediaFile(".", &header, &why));
     EXPECT_EQ(why, "a folder");
-    EXPECT_EQ(liveWavSourceCount(), 0) << "a probe opens no source";
-    MediaSource* s = openWavSource(path, &why);
+    EXPECT_EQ(liveMediaSourceCount(), 0) << "a probe opens no source";
+    MediaSource* s = openMediaSource(path, &why);
     ASSERT_NE(s, nullptr) << why;
-    EXPECT_EQ(liveWavSourceCount(), 1);
+    EXPECT_EQ(liveMediaSourceCount(), 1);
     EXPECT_EQ(s->nativeRate(), 22050);
     double out[6];
     SourceBlock b = blockAt(0, 22050, 3, out);
@@ -129,11 +129,11 @@ TEST(WavSource, OpensFilesOnDisk) {
     ASSERT_EQ(b.framesDone, 3);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], samples[i]);
     s->destroy();
-    EXPECT_EQ(liveWavSourceCount(), 0);
+    EXPECT_EQ(liveMediaSourceCount(), 0);
     std::remove(path);
 }
 
-TEST(WavSource, PlayableExtensions) {
+TEST(MediaSource, PlayableExtensions) {
     struct Case {
         const char* extension;
         bool playable;
@@ -144,7 +144,7 @@ TEST(WavSource, PlayableExtensions) {
     for (const Case& c : cases) EXPECT_EQ(isPlayableExtension(c.extension), c.playable) << (c.extension ? c.extension : "null");
 }
 
-TEST(WavSource, FilterListNamesEveryPlayableExtension) {
+TEST(MediaSource, FilterListNamesEveryPlayableExtension) {
     std::string list = mediaFilterList();
     std::vector<std::string> texts;
     for (size_t at = 0; at < list.size();) {
@@ -171,9 +171,9 @@ TEST(WavSource, FilterListNamesEveryPlayableExtension) {
 std::vector<std::string> breaches;
 void recordBreach(const char* what) { breaches.push_back(what); }
 
-TEST(WavSource, WatchedSourcesReportUseAfterDestroy) {
+TEST(MediaSource, WatchedSourcesReportUseAfterDestroy) {
     breaches.clear();
-    watchWavSources(recordBreach);
+    watchMediaSources(recordBreach);
     Bytes file = tenFrames();
     MediaSource* s = openBytes(file);
     ASSERT_NE(s, nullptr);
@@ -184,7 +184,7 @@ TEST(WavSource, WatchedSourcesReportUseAfterDestroy) {
     EXPECT_EQ(odd.framesDone, 0);
     s->readBlock(nullptr);
     s->destroy();
-    EXPECT_EQ(liveWavSourceCount(), 0);
+    EXPECT_EQ(liveMediaSourceCount(), 0);
     SourceBlock b = blockAt(0, 8000, 4, out);
     s->readBlock(&b);
     EXPECT_EQ(b.framesDone, 0);
@@ -192,8 +192,8 @@ TEST(WavSource, WatchedSourcesReportUseAfterDestroy) {
     EXPECT_EQ(s->channelCount(), 0);
     EXPECT_EQ(s->nativeRate(), 0);
     s->destroy();
-    watchWavSources(nullptr);
-    releaseWavTombstones();
+    watchMediaSources(nullptr);
+    releaseMediaTombstones();
     std::vector<std::string> expected = {"readBlock with channels other than 2", "readBlock with a null block",
                                          "readBlock after destroy", "lengthSeconds after destroy",
                                          "channelCount after destroy", "nativeRate after destroy", "destroy twice"};
@@ -212,7 +212,7 @@ TEST(DemoMedia, WritesPlayableItemsOfTheAdvertisedShape) {
     for (const std::vector<std::string>* list : {&normal, &ids}) {
         for (const std::string& path : *list) {
             SCOPED_TRACE(path);
-            MediaSource* s = openWavSource(path.c_str(), &why);
+            MediaSource* s = openMediaSource(path.c_str(), &why);
             ASSERT_NE(s, nullptr) << why;
             double length = s->lengthSeconds();
             if (list == &normal) {

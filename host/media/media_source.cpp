@@ -1,4 +1,4 @@
-#include "host/media/wav_source.h"
+#include "host/media/media_source.h"
 
 #include <atomic>
 #include <cctype>
@@ -11,7 +11,7 @@
 
 #include "host/media/decoder.h"
 #include "host/media/media_file.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_stream.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ std::atomic<int32_t> liveSources{0};
 std::atomic<SourceMisuseFn> misuseHandler{nullptr};
 std::atomic<ShortMediaFn> shortHandler{nullptr};
 
-class WavSource;
+class FileSource;
 std::mutex tombstoneLock;  // destroy and the final release only, never readBlock
-WavSource* tombstones = nullptr;
+FileSource* tombstones = nullptr;
 
 enum class SourceState : uint32_t { live = 0x4C495645, destroyed = 0xDEADD00D };
 
@@ -31,21 +31,21 @@ bool reportMisuse(const char* what) {
     return false;
 }
 
-class WavSource final : public MediaSource {
+class FileSource final : public MediaSource {
 public:
-    WavStream* stream = nullptr;
+    MediaStream* stream = nullptr;
     std::string path;
     std::atomic<bool> toldShort{false};  // named once, whoever finds it first
     int32_t fileChannels = 0;
     double rate = 0;
     SourceState state = SourceState::live;
-    WavSource* nextTombstone = nullptr;
+    FileSource* nextTombstone = nullptr;
 
     void destroy() override;
     int32_t channelCount() override { return usable("channelCount after destroy") ? fileChannels : 0; }
     double nativeRate() override { return usable("nativeRate after destroy") ? rate : 0; }
     double lengthSeconds() override {
-        return usable("lengthSeconds after destroy") ? double(wavStreamFrames(stream)) / rate : 0;
+        return usable("lengthSeconds after destroy") ? double(mediaStreamFrames(stream)) / rate : 0;
     }
     void readBlock(SourceBlock* block) override;
 
@@ -54,9 +54,9 @@ private:
     bool usable(const char* breach) { return state == SourceState::live || reportMisuse(breach); }
 };
 
-void WavSource::destroy() {
+void FileSource::destroy() {
     if (!usable("destroy twice")) return;
-    closeWavStream(stream);
+    closeMediaStream(stream);
     stream = nullptr;
     state = SourceState::destroyed;
     liveSources.fetch_sub(1);
@@ -69,7 +69,7 @@ void WavSource::destroy() {
     tombstones = this;
 }
 
-void WavSource::readBlock(SourceBlock* block) {
+void FileSource::readBlock(SourceBlock* block) {
     if (!block) {
         reportMisuse("readBlock with a null block");
         return;
@@ -80,7 +80,7 @@ void WavSource::readBlock(SourceBlock* block) {
         reportMisuse("readBlock with channels other than 2");
         return;
     }
-    block->framesDone = readWavStream(stream, block->startSeconds, block->rate, block->samples, block->framesWanted);
+    block->framesDone = readMediaStream(stream, block->startSeconds, block->rate, block->samples, block->framesWanted);
 }
 
 bool fail(std::string* whyNot, const std::string& reason) {
@@ -88,21 +88,21 @@ bool fail(std::string* whyNot, const std::string& reason) {
     return false;
 }
 
-void tellShort(WavSource* source, int64_t statedFrames, int64_t realFrames) {
+void tellShort(FileSource* source, int64_t statedFrames, int64_t realFrames) {
     if (source->toldShort.exchange(true)) return;
     ShortMediaFn handler = shortHandler.load();
     if (handler) handler(source->path.c_str(), statedFrames / source->rate, realFrames / source->rate);
 }
 
 void streamEndedEarly(void* context, int64_t lengthBefore, int64_t realFrames) {
-    tellShort(static_cast<WavSource*>(context), lengthBefore, realFrames);
+    tellShort(static_cast<FileSource*>(context), lengthBefore, realFrames);
 }
 
 MediaSource* openSource(MediaBytes* bytes, const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
     Decoder decoder;
     if (!openDecoder(bytes, &decoder, whyNot)) return nullptr;
     DecoderInfo info = decoder.info;
-    WavSource* source = new (std::nothrow) WavSource;
+    FileSource* source = new (std::nothrow) FileSource;
     if (!source) {
         closeDecoder(&decoder);
         fail(whyNot, "out of memory");
@@ -113,20 +113,20 @@ MediaSource* openSource(MediaBytes* bytes, const char* path, ReadsMayWaitFn read
     // A header found lying at open is told now; a cut found by reading, by
     // the stream (with the header's length, whatever was corrected first).
     int64_t stated = info.statedFrames > info.frames ? info.statedFrames : info.frames;
-    source->stream = openWavStream(&decoder, readsMayWait, whyNot, streamEndedEarly, source);
+    source->stream = openMediaStream(&decoder, readsMayWait, whyNot, streamEndedEarly, source);
     if (!source->stream) {
         delete source;
         return nullptr;
     }
     source->fileChannels = info.channels;
-    if (stated > info.frames) tellShort(source, stated, wavStreamFrames(source->stream));
+    if (stated > info.frames) tellShort(source, stated, mediaStreamFrames(source->stream));
     liveSources.fetch_add(1);
     return source;
 }
 
 }  // namespace
 
-MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot) {
+MediaSource* openMediaSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot) {
     if (!bytes && size) {
         fail(whyNot, "no bytes");
         return nullptr;
@@ -139,9 +139,9 @@ MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::stri
     return openSource(&memory, "", nullptr, whyNot);
 }
 
-MediaSource* openWavSource(const char* path, std::string* whyNot) { return openWavSource(path, nullptr, whyNot); }
+MediaSource* openMediaSource(const char* path, std::string* whyNot) { return openMediaSource(path, nullptr, whyNot); }
 
-MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
+MediaSource* openMediaSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot) {
     if (!path || !*path) {
         fail(whyNot, "empty path");
         return nullptr;
@@ -151,7 +151,7 @@ MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::s
     return openSource(&file, path, readsMayWait, whyNot);
 }
 
-MediaSource* openWavSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
+MediaSource* openMediaSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
                                    std::string* whyNot) {
     return openSource(file, path, readsMayWait, whyNot);
 }
@@ -199,16 +199,16 @@ std::string mediaFilterList() {
     return "Media files (" + all + ")" + '\0' + all + '\0' + each + "All files (*.*)" + '\0' + "*.*" + '\0';
 }
 
-int32_t liveWavSourceCount() { return liveSources.load(); }
+int32_t liveMediaSourceCount() { return liveSources.load(); }
 
-void watchWavSources(SourceMisuseFn onMisuse) { misuseHandler.store(onMisuse); }
+void watchMediaSources(SourceMisuseFn onMisuse) { misuseHandler.store(onMisuse); }
 
 void watchShortMedia(ShortMediaFn onShort) { shortHandler.store(onShort); }
 
-void releaseWavTombstones() {
+void releaseMediaTombstones() {
     std::lock_guard<std::mutex> hold(tombstoneLock);
     while (tombstones) {
-        WavSource* next = tombstones->nextTombstone;
+        FileSource* next = tombstones->nextTombstone;
         delete tombstones;
         tombstones = next;
     }

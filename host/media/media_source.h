@@ -1,5 +1,5 @@
 // The stand-in host's media sources: files of any length in any format of
-// decoder.h, read as they play (see wav_stream.h for the window and the
+// decoder.h, read as they play (see media_stream.h for the window and the
 // reader thread, wav_reader.h for the stereo policy) and read by time at
 // any rate (see resampler.h for the frame grid).
 //
@@ -16,17 +16,17 @@
 #include "abi/host_functions.h"
 #include "host/media/decoder.h"
 #include "host/media/wav_reader.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_stream.h"
 
 // Opens a media file by its content: reads its header and the first
 // seconds. Null, with a reason, when it is missing, a folder, unreadable,
 // empty, without frames or not a file this host plays. readsMayWait as in
-// wav_stream.h (null: reads may always wait).
-MediaSource* openWavSource(const char* path, std::string* whyNot);
-MediaSource* openWavSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
+// media_stream.h (null: reads may always wait).
+MediaSource* openMediaSource(const char* path, std::string* whyNot);
+MediaSource* openMediaSource(const char* path, ReadsMayWaitFn readsMayWait, std::string* whyNot);
 // The same for a file openMediaFile opened (taken whatever the outcome):
 // a failure here is the content's, not the file system's.
-MediaSource* openWavSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
+MediaSource* openMediaSourceFromFile(MediaBytes* file, const char* path, ReadsMayWaitFn readsMayWait,
                                    std::string* whyNot);
 
 // The header of a file, for a check that a file will play: what the
@@ -35,7 +35,7 @@ MediaSource* openWavSourceFromFile(MediaBytes* file, const char* path, ReadsMayW
 bool probeMediaFile(const char* path, DecoderInfo* info, std::string* whyNot);
 
 // The same from bytes in memory (copied as needed; the caller keeps them).
-MediaSource* openWavSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot);
+MediaSource* openMediaSourceFromBytes(const uint8_t* bytes, size_t size, std::string* whyNot);
 
 // True for the extensions of decoderFormats() in any case.
 bool isPlayableExtension(const char* extension);
@@ -48,12 +48,12 @@ std::string mediaFilterList();
 // states: found at open (a length no data could back, or a resident file
 // cut short) or later, as the reader reaches the real end. path is the one
 // opened ("" for bytes in memory). Called on the thread that found it (see
-// wav_stream.h); set it before sources are opened, null stops it.
+// media_stream.h); set it before sources are opened, null stops it.
 using ShortMediaFn = void (*)(const char* path, double statedSeconds, double realSeconds);
 void watchShortMedia(ShortMediaFn onShort);
 
 // Sources opened and not yet destroyed, for leak checks after effClose.
-int32_t liveWavSourceCount();
+int32_t liveMediaSourceCount();
 
 // Called when a caller breaks the source contract; what names the breach.
 using SourceMisuseFn = void (*)(const char* what);
@@ -62,7 +62,7 @@ using SourceMisuseFn = void (*)(const char* what);
 // that an operation after destroy, a second destroy or a malformed block is
 // reported to onMisuse instead of touching freed memory. Null stops watching
 // (tombstones already made stay). Set it before sources are opened.
-void watchWavSources(SourceMisuseFn onMisuse);
+void watchMediaSources(SourceMisuseFn onMisuse);
 
 // Frees the tombstones; any source pointer kept past this is dangling.
-void releaseWavTombstones();
+void releaseMediaTombstones();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/media/media_file.h"
-#include "host/media/wav_source.h"
-#include "host/media/wav_stream.h"
+#include "host/media/media_source.h"
+#include "host/media/media_stream.h"
 #include "wav_bytes.h"
 
 namespace {
@@ -81,7 +81,7 @@ protected:
 // items comes out once, in order; both sources hold a few seconds each.
 TEST_F(LongItems, TwoLongItemsPlayThroughAndFollowEachOtherGapless) {
     std::string why;
-    MediaSource* a = openWavSource(longPath, &why);
+    MediaSource* a = openMediaSource(longPath, &why);
     ASSERT_NE(a, nullptr) << why;
     ASSERT_EQ(a->lengthSeconds(), 90 * 60.0);
     MediaSource* b = nullptr;
@@ -94,9 +94,9 @@ TEST_F(LongItems, TwoLongItemsPlayThroughAndFollowEachOtherGapless) {
     int64_t heard = 0, peakBytes = 0;
     while (playing) {
         if (!b && playing == a && position > a->lengthSeconds() - 3) {
-            b = openWavSource(shortPath, &why);
+            b = openMediaSource(shortPath, &why);
             ASSERT_NE(b, nullptr) << why;
-            peakBytes = std::max(peakBytes, wavStreamStats().bufferBytes);
+            peakBytes = std::max(peakBytes, mediaStreamStats().bufferBytes);
         }
         int32_t done = 0;
         while (done < block && playing) {
@@ -124,16 +124,16 @@ TEST_F(LongItems, TwoLongItemsPlayThroughAndFollowEachOtherGapless) {
     EXPECT_LT(peakBytes, 2 * 1200 * 1000) << "two open items hold about 1 MB each at 8 kHz";
     a->destroy();
     b->destroy();
-    EXPECT_EQ(wavStreamStats().openStreams, 0);
+    EXPECT_EQ(mediaStreamStats().openStreams, 0);
 }
 
 // The host's audio thread never waits: what the window does not hold yet is
 // silence, with every frame delivered, and the reader thread fills it for
 // the reads after. The first seconds are there from the open on.
 TEST_F(LongItems, ReadsThatMayNotWaitGetSilenceUntilTheReaderHasFilled) {
-    holdWavReader(true);
+    holdMediaReader(true);
     std::string why;
-    MediaSource* s = openWavSource(longPath, neverWait, &why);
+    MediaSource* s = openMediaSource(longPath, neverWait, &why);
     ASSERT_NE(s, nullptr) << why;
     std::vector<double> out;
     for (double start : {0.0, 2.0, 7.5}) {
@@ -147,11 +147,11 @@ TEST_F(LongItems, ReadsThatMayNotWaitGetSilenceUntilTheReaderHasFilled) {
     } jumps[] = {{"far ahead", 3000.0}, {"back to the start", 0.5}};
     for (const Case& c : jumps) {
         SCOPED_TRACE(c.name);
-        WavStreamStats before = wavStreamStats();
+        MediaStreamStats before = mediaStreamStats();
         ASSERT_EQ(readAt(s, c.start, kRate, &out, 400), 400) << "a late disk never ends the item";
         for (int j = 0; j < 800; ++j) ASSERT_EQ(out[j], 0.0);
-        EXPECT_EQ(wavStreamStats().silentFrames - before.silentFrames, 400);
-        holdWavReader(false);
+        EXPECT_EQ(mediaStreamStats().silentFrames - before.silentFrames, 400);
+        holdMediaReader(false);
         int64_t first = int64_t(c.start * kRate);
         bool filled = false;
         for (int tries = 0; tries < 2000 && !filled; ++tries) {
@@ -160,9 +160,9 @@ TEST_F(LongItems, ReadsThatMayNotWaitGetSilenceUntilTheReaderHasFilled) {
             filled = out[0] == patternSample(1, first) && out[798] == patternSample(1, first + 399);
         }
         EXPECT_TRUE(filled);
-        holdWavReader(true);
+        holdMediaReader(true);
     }
-    holdWavReader(false);
+    holdMediaReader(false);
     // A read at another rate with no waiting still gives finite samples of the right count.
     ASSERT_EQ(readAt(s, 10.0, 44100, &out, 512), 512);
     s->destroy();
@@ -174,9 +174,9 @@ TEST_F(LongItems, ReadsThatMayNotWaitGetSilenceUntilTheReaderHasFilled) {
 // 2 s at 8 kHz), not waking on a timer.
 TEST_F(LongItems, TheReaderSleepsUntilReadsLeaveRoom) {
     std::string why;
-    MediaSource* s = openWavSource(longPath, neverWait, &why);
+    MediaSource* s = openMediaSource(longPath, neverWait, &why);
     ASSERT_NE(s, nullptr) << why;
-    WavStreamStats before = wavStreamStats();
+    MediaStreamStats before = mediaStreamStats();
     const int32_t block = 441;
     const int64_t frames = 30 * kRate;
     std::vector<double> out;
@@ -184,7 +184,7 @@ TEST_F(LongItems, TheReaderSleepsUntilReadsLeaveRoom) {
         ASSERT_EQ(readAt(s, at / double(kRate), kRate, &out, block), block);
         std::this_thread::sleep_for(std::chrono::microseconds(2756));  // 441 frames at 8 kHz, 20 times faster
     }
-    WavStreamStats after = wavStreamStats();
+    MediaStreamStats after = mediaStreamStats();
     s->destroy();
     EXPECT_EQ(after.silentFrames - before.silentFrames, 0);
     EXPECT_LE(after.readerWakes - before.readerWakes, 60) << "about one wake-up per 2 s of audio, 15 in 30 s";
@@ -223,12 +223,12 @@ TEST(LargeFiles, FilesOver2GiBOpenAndReadToTheEnd) {
         ASSERT_EQ(std::fclose(f), 0);
     }
     std::string why;
-    MediaSource* one = openWavSource(path, &why);
+    MediaSource* one = openMediaSource(path, &why);
     ASSERT_NE(one, nullptr) << why;
-    MediaSource* two = openWavSource(path, &why);
+    MediaSource* two = openMediaSource(path, &why);
     ASSERT_NE(two, nullptr) << why;
     EXPECT_DOUBLE_EQ(one->lengthSeconds(), double(frames) / 44100);
-    EXPECT_LT(wavStreamStats().bufferBytes, 2 * 6 * 1000 * 1000) << "about 8 s each, not 4.5 hours";
+    EXPECT_LT(mediaStreamStats().bufferBytes, 2 * 6 * 1000 * 1000) << "about 8 s each, not 4.5 hours";
     std::vector<double> out;
     ASSERT_EQ(readAt(one, double(marked) / 44100, 44100, &out, 100), 100);
     for (int j = 0; j < 100; ++j) {
@@ -267,7 +267,7 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
         std::fclose(f);
         uint64_t before = mediaFileBytesRead();
         std::string why;
-        EXPECT_EQ(openWavSource(path, &why), nullptr);
+        EXPECT_EQ(openMediaSource(path, &why), nullptr);
         EXPECT_FALSE(why.empty());
         if (*c.reason) {
             EXPECT_EQ(why, c.reason);
@@ -277,7 +277,7 @@ TEST(LargeFiles, RefusalsReadNoSampleData) {
     std::remove(path);
     std::filesystem::create_directory("media_test_folder.wav");
     std::string why;
-    EXPECT_EQ(openWavSource("media_test_folder.wav", &why), nullptr);
+    EXPECT_EQ(openMediaSource("media_test_folder.wav", &why), nullptr);
     EXPECT_EQ(why, "a folder");
     std::filesystem::remove("media_test_folder.wav");
 }
