@@ -9,7 +9,7 @@
 
 #include "host/cli/console_text.h"
 #include "host/cli/file_messages.h"
-#include "host/project/folder_scan.h"
+#include "host/project/folder_search.h"
 #include "host/plugin/host_services.h"
 #include "host/media/pls_text.h"
 #include "host/media/media_source.h"

@@ -1,4 +1,4 @@
-#include "host/project/folder_scan.h"
+#include "host/project/folder_search.h"
 
 #include <windows.h>
 
