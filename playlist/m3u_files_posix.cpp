@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "playlist/m3u.h"
+#include "playlist/m3u_read.h"
 
 // Code points of bytes 0x80..0x9F in Windows-1252; 0 where none.
 static const uint16_t kHighControls[32] = {

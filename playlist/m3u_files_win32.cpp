@@ -1,7 +1,7 @@
 // The reader's file-system tests and code-page conversion on Windows.
 #include <windows.h>
 
-#include "playlist/m3u.h"
+#include "playlist/m3u_read.h"
 
 bool unicodeToAnsi(const uint16_t* units, int32_t count, char* out, size_t size, bool* lossy) {
     *lossy = false;

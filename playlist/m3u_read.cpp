@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "playlist/m3u.h"
+#include "playlist/m3u_read.h"
 #include "playlist/m3u_text.h"
 
 static const char kCategoryTag[] = "#SEMBROLINAT_CAT=";
@@ -306,18 +306,6 @@ void readPlaylistEntries(const PlaylistInput* input, const char* folder) {
     std::free(r);
 }
 
-static void appendToQueue(void* inst, int32_t category, const char* path, bool) {
-    Item item = newItem(path);
-    if (item && !append(&static_cast<PluginInstance*>(inst)->queues[category], item)) std::free(item);
-}
-
-void readPlaylistLines(PluginInstance* inst, const PlaylistInput* input, const char* folder) {
-    PlaylistInput appending = *input;
-    appending.take = appendToQueue;
-    appending.takeCtx = inst;
-    readPlaylistEntries(&appending, folder);
-}
-
 PlaylistText markedText(const unsigned char* head, size_t size, PlaylistText unmarked, size_t* markBytes) {
     *markBytes = 0;
     if (size >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
@@ -433,12 +421,4 @@ bool readPlaylistFile(const char* path, const PlaylistInput* probes) {
     std::free(folder);
     std::fclose(f);
     return true;
-}
-
-bool readPlaylist(PluginInstance* inst, const char* path) {
-    PlaylistInput probes = {nullptr, nullptr, fileExists, nullptr};
-    probes.fullPath = fullPathOf;
-    probes.take = appendToQueue;
-    probes.takeCtx = inst;
-    return readPlaylistFile(path, &probes);
 }

@@ -14,7 +14,7 @@
 #include "host/media/pls_text.h"
 #include "host/media/media_source.h"
 #include "host/cli/utf8_text.h"
-#include "playlist/m3u.h"
+#include "playlist/m3u_read.h"
 
 namespace {
 

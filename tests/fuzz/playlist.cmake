@@ -5,7 +5,7 @@ option(SEMBRO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   # The portable code again, with coverage feedback for the fuzzer.
   set(_fuzz_sources ${CMAKE_SOURCE_DIR}/shell/no_editor.cpp)
-  foreach(lib sembro_abi sembro_platform sembro_engine sembro_shell sembro_playlist)
+  foreach(lib sembro_abi sembro_platform sembro_engine sembro_shell sembro_playlist sembro_m3u_read)
     get_target_property(_dir ${lib} SOURCE_DIR)
     get_target_property(_srcs ${lib} SOURCES)
     foreach(s ${_srcs})
