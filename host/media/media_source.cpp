@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "host/media/decoder.h"
@@ -16,21 +15,11 @@
 namespace {
 
 std::atomic<int32_t> liveSources{0};
-std::atomic<SourceMisuseFn> misuseHandler{nullptr};
 std::atomic<ShortMediaFn> shortHandler{nullptr};
 
-class FileSource;
-std::mutex tombstoneLock;  // destroy and the final release only, never readBlock
-FileSource* tombstones = nullptr;
-
-enum class SourceState : uint32_t { live = 0x4C495645, destroyed = 0xDEADD00D };
-
-bool reportMisuse(const char* what) {
-    SourceMisuseFn handler = misuseHandler.load();
-    if (handler) handler(what);
-    return false;
-}
-
+// A caller that breaks the source contract is caught by the tracked source
+// the host wraps around this one (plugin/tracked_source.h); a malformed
+// block here is only refused.
 class FileSource final : public MediaSource {
 public:
     MediaStream* stream = nullptr;
@@ -38,48 +27,24 @@ public:
     std::atomic<bool> toldShort{false};  // named once, whoever finds it first
     int32_t fileChannels = 0;
     double rate = 0;
-    SourceState state = SourceState::live;
-    FileSource* nextTombstone = nullptr;
 
     void destroy() override;
-    int32_t channelCount() override { return usable("channelCount after destroy") ? fileChannels : 0; }
-    double nativeRate() override { return usable("nativeRate after destroy") ? rate : 0; }
-    double lengthSeconds() override {
-        return usable("lengthSeconds after destroy") ? double(mediaStreamFrames(stream)) / rate : 0;
-    }
+    int32_t channelCount() override { return fileChannels; }
+    double nativeRate() override { return rate; }
+    double lengthSeconds() override { return double(mediaStreamFrames(stream)) / rate; }
     void readBlock(SourceBlock* block) override;
-
-private:
-    // False, and the breach reported, once the source is destroyed.
-    bool usable(const char* breach) { return state == SourceState::live || reportMisuse(breach); }
 };
 
 void FileSource::destroy() {
-    if (!usable("destroy twice")) return;
     closeMediaStream(stream);
-    stream = nullptr;
-    state = SourceState::destroyed;
     liveSources.fetch_sub(1);
-    if (!misuseHandler.load()) {
-        delete this;
-        return;
-    }
-    std::lock_guard<std::mutex> hold(tombstoneLock);
-    nextTombstone = tombstones;
-    tombstones = this;
+    delete this;
 }
 
 void FileSource::readBlock(SourceBlock* block) {
-    if (!block) {
-        reportMisuse("readBlock with a null block");
-        return;
-    }
+    if (!block) return;
     block->framesDone = 0;
-    if (!usable("readBlock after destroy")) return;
-    if (block->channels != 2) {
-        reportMisuse("readBlock with channels other than 2");
-        return;
-    }
+    if (block->channels != 2) return;
     block->framesDone = readMediaStream(stream, block->startSeconds, block->rate, block->samples, block->framesWanted);
 }
 
@@ -201,15 +166,4 @@ std::string mediaFilterList() {
 
 int32_t liveMediaSourceCount() { return liveSources.load(); }
 
-void watchMediaSources(SourceMisuseFn onMisuse) { misuseHandler.store(onMisuse); }
-
 void watchShortMedia(ShortMediaFn onShort) { shortHandler.store(onShort); }
-
-void releaseMediaTombstones() {
-    std::lock_guard<std::mutex> hold(tombstoneLock);
-    while (tombstones) {
-        FileSource* next = tombstones->nextTombstone;
-        delete tombstones;
-        tombstones = next;
-    }
-}

@@ -54,15 +54,3 @@ void watchShortMedia(ShortMediaFn onShort);
 
 // Sources opened and not yet destroyed, for leak checks after effClose.
 int32_t liveMediaSourceCount();
-
-// Called when a caller breaks the source contract; what names the breach.
-using SourceMisuseFn = void (*)(const char* what);
-
-// Watching: every later destroy keeps the emptied source as a tombstone, so
-// that an operation after destroy, a second destroy or a malformed block is
-// reported to onMisuse instead of touching freed memory. Null stops watching
-// (tombstones already made stay). Set it before sources are opened.
-void watchMediaSources(SourceMisuseFn onMisuse);
-
-// Frees the tombstones; any source pointer kept past this is dangling.
-void releaseMediaTombstones();

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "host/cli/console_text.h"
-#include "host/media/media_source.h"
 #include "host/plugin/tracked_source.h"
 
 namespace {
@@ -44,9 +43,6 @@ bool reservedBytesZero(const SourceBlock* request) {
 
 }  // namespace
 
-// The media sources are not watched: the host hands each one out inside a
-// tracked source, which catches every misuse before it reaches them, and
-// their own tombstones would grow by one per item.
 void startContractChecks() { checking.store(true); }
 
 bool contractChecksOn() { return checking.load(); }
@@ -113,7 +109,4 @@ void noteInstanceClosed() {
 
 int32_t openInstanceCount() { return openInstances.load(); }
 
-void releaseSourceTombstones() {
-    releaseTrackedTombstones();
-    releaseMediaTombstones();
-}
+void releaseSourceTombstones() { releaseTrackedTombstones(); }

@@ -50,6 +50,6 @@ void noteInstanceCreated();
 void noteInstanceClosed();
 int32_t openInstanceCount();
 
-// Frees the tombstones of tracked and media sources. Only when no instance
+// Frees the tombstones of tracked sources. Only when no instance
 // can still hold a source pointer.
 void releaseSourceTombstones();

@@ -168,36 +168,24 @@ TEST(MediaSource, FilterListNamesEveryPlayableExtension) {
     EXPECT_NE(texts[1].find("*.flac"), std::string::npos);
 }
 
-std::vector<std::string> breaches;
-void recordBreach(const char* what) { breaches.push_back(what); }
-
-TEST(MediaSource, WatchedSourcesReportUseAfterDestroy) {
-    breaches.clear();
-    watchMediaSources(recordBreach);
+// A caller's misuse is the tracked source's to report (tests/win32
+// contract_test.cpp); a malformed block here is refused, not read.
+TEST(MediaSource, RefusesMalformedBlocks) {
     Bytes file = tenFrames();
     MediaSource* s = openBytes(file);
     ASSERT_NE(s, nullptr);
-    double out[8];
-    SourceBlock odd = blockAt(0, 8000, 4, out);
-    odd.channels = 1;
-    s->readBlock(&odd);
-    EXPECT_EQ(odd.framesDone, 0);
+    double out[8] = {};
+    SourceBlock mono = blockAt(0, 8000, 4, out);
+    mono.channels = 1;
+    mono.framesDone = 99;
+    s->readBlock(&mono);
+    EXPECT_EQ(mono.framesDone, 0);
     s->readBlock(nullptr);
+    SourceBlock fine = blockAt(0, 8000, 4, out);
+    s->readBlock(&fine);
+    EXPECT_EQ(fine.framesDone, 4) << "a refused block leaves the source as it was";
     s->destroy();
     EXPECT_EQ(liveMediaSourceCount(), 0);
-    SourceBlock b = blockAt(0, 8000, 4, out);
-    s->readBlock(&b);
-    EXPECT_EQ(b.framesDone, 0);
-    EXPECT_EQ(s->lengthSeconds(), 0);
-    EXPECT_EQ(s->channelCount(), 0);
-    EXPECT_EQ(s->nativeRate(), 0);
-    s->destroy();
-    watchMediaSources(nullptr);
-    releaseMediaTombstones();
-    std::vector<std::string> expected = {"readBlock with channels other than 2", "readBlock with a null block",
-                                         "readBlock after destroy", "lengthSeconds after destroy",
-                                         "channelCount after destroy", "nativeRate after destroy", "destroy twice"};
-    EXPECT_EQ(breaches, expected);
 }
 
 TEST(DemoMedia, WritesPlayableItemsOfTheAdvertisedShape) {

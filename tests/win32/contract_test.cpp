@@ -90,14 +90,19 @@ TEST_F(Contract, TheBlockBoundCountsWhatEarlierReadsServed) {
 TEST_F(Contract, ReportsUseAfterDestroyAndDestroyInTheWrongPlace) {
     MediaSource* source = open();
     source->destroy();
-    source->lengthSeconds();
-    source->channelCount();
+    EXPECT_EQ(source->lengthSeconds(), 0);
+    EXPECT_EQ(source->channelCount(), 0);
+    EXPECT_EQ(source->nativeRate(), 0);
+    std::vector<double> samples(2 * 64);
+    SourceBlock request = stereoRequest(0.0, 44100.0, 64, samples.data());
+    request.framesDone = 99;
+    source->readBlock(&request);
+    EXPECT_EQ(request.framesDone, 0);
     source->destroy();
     std::vector<std::string> reports = takeSourceMisuse();
-    ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[0], "lengthSeconds after destroy");
-    EXPECT_EQ(reports[1], "channelCount after destroy");
-    EXPECT_EQ(reports[2], "destroy twice");
+    std::vector<std::string> expected = {"lengthSeconds after destroy", "channelCount after destroy",
+                                         "nativeRate after destroy", "readBlock after destroy", "destroy twice"};
+    EXPECT_EQ(reports, expected);
 
     MediaSource* second = open();
     std::thread audio([second] {
