@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds every library the 32-bit Windows programs link, in dependency
-# order, into one cached prefix (scripts/mingw-lib.sh builds each from its
-# Debian source package). The win32 configure takes the prefix as
+# order, into one cached prefix (scripts/mingw-build-library.sh builds each
+# from its Debian source package). The win32 configure takes the prefix as
 # SEMBRO_MINGW_LIBS; a second run finds every library built and returns.
 #
 # Usage: scripts/mingw-libs.sh
@@ -11,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${SEMBRO_LIBS:-$here/build/mingw-libs}"
 export SEMBRO_LIBS="$prefix"
-lib() { "$here/scripts/mingw-lib.sh" "$@"; }
+lib() { "$here/scripts/mingw-build-library.sh" "$@"; }
 
 # Containers and decoders the stand-in host plays.
 lib libogg

@@ -5,12 +5,12 @@
 # the same options finds it in the prefix and returns at once; a change of
 # its patches (scripts/patches/PACKAGE/) builds it again.
 #
-# Usage: scripts/mingw-lib.sh [--cmake] PACKAGE [CONFIGURE-OPTION...]
+# Usage: scripts/mingw-build-library.sh [--cmake] PACKAGE [CONFIGURE-OPTION...]
 #   --cmake      the package builds with CMake; the options are -D settings
 #   SEMBRO_LIBS  the prefix (default: build/mingw-libs)
 # Libraries that others depend on come first (libogg before libvorbis).
 set -euo pipefail
-usage="usage: mingw-lib.sh [--cmake] PACKAGE [CONFIGURE-OPTION...]"
+usage="usage: mingw-build-library.sh [--cmake] PACKAGE [CONFIGURE-OPTION...]"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tool=configure
@@ -32,7 +32,7 @@ work="$prefix/work/$package"
 rm -rf "$work"
 mkdir -p "$work"
 log="$prefix/logs/$package.log"
-echo "mingw-lib: building $package for $host (log: $log)" >&2
+echo "mingw-build-library: building $package for $host (log: $log)" >&2
 build_with_cmake() {
   cmake -S "$src" -B "$work" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=i686 \
     -DCMAKE_C_COMPILER=$host-gcc-posix -DCMAKE_CXX_COMPILER=$host-g++-posix -DCMAKE_RC_COMPILER=$host-windres \
@@ -44,7 +44,7 @@ build_with_cmake() {
 }
 if [ "$tool" = cmake ]; then
   if ! build_with_cmake "$@" >"$log" 2>&1; then
-    echo "mingw-lib: building $package failed; the last lines of $log:" >&2
+    echo "mingw-build-library: building $package failed; the last lines of $log:" >&2
     tail -n 15 "$log" >&2
     exit 1
   fi
@@ -55,13 +55,13 @@ fi
 # The package's own configure script, run out of its tree; packages that
 # ship none are prepared with autoreconf.
 [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >"$log" 2>&1) || {
-  echo "mingw-lib: cannot prepare $package (autoreconf failed, see $log)" >&2; exit 1; }
+  echo "mingw-build-library: cannot prepare $package (autoreconf failed, see $log)" >&2; exit 1; }
 if ! (cd "$work" &&
       CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
       PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
       "$src/configure" --host=$host --prefix="$prefix" --enable-static --disable-shared "$@" &&
       make -j"${SEMBRO_LIB_JOBS:-4}" && make install) >>"$log" 2>&1; then
-  echo "mingw-lib: building $package failed; the last lines of $log:" >&2
+  echo "mingw-build-library: building $package failed; the last lines of $log:" >&2
   tail -n 15 "$log" >&2
   exit 1
 fi
