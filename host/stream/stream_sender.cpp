@@ -170,6 +170,9 @@ bool StreamSender::sendBlock(const QueuedBlock& block) {
         note({SenderNote::Title, block.startFrame, title});
     }
     encodeFrames(encoder_, block.left, block.right, block.frames, &bytes_);
+    // About a tenth of a second a send: under Wine each send is three round
+    // trips to the Wine server, and an MP3 block is a few hundred bytes.
+    if (bytes_.size() < size_t(settings_.encoder.bitrateKbps) * 1000 / 8 / 10) return true;
     return sendBytes();
 }
 
