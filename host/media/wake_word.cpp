@@ -73,3 +73,8 @@ void waitForWakeWord(WakeWord* word, uint32_t seen, int timeoutMs) {
     if (word->value.load() == seen) sleepOn(word, seen, timeoutMs);
     word->sleepers.fetch_sub(1);
 }
+
+void sleepMilliseconds(int ms) {
+    thread_local WakeWord quiet;
+    if (ms > 0) sleepOn(&quiet, quiet.value.load(), ms);
+}

@@ -19,3 +19,8 @@ void bumpWakeWord(WakeWord* word);
 // Returns once the value differs from seen, after about timeoutMs (< 0: no
 // limit), or spuriously: callers check their condition again.
 void waitForWakeWord(WakeWord* word, uint32_t seen, int timeoutMs);
+
+// Sleeps about ms milliseconds on a word of its own that nothing bumps:
+// under Wine, Sleep and the thread library's sleeps each cost round trips
+// to the Wine server. May return early; callers check the clock again.
+void sleepMilliseconds(int ms);
