@@ -2,8 +2,8 @@
 # What going on air costs: the demo rotation streamed live for S seconds
 # (default 120) at 128 kbit/s to a private Icecast server, in MP3 and in
 # Ogg Vorbis, through the real plug-in DLL and the stand-in host under Wine,
-# against ffmpeg streaming the same demo files live (-re), resampled to
-# 44.1 kHz and encoded with the same bitrate, to the same server. Prints the
+# against ffmpeg streaming the same demo files live (-re), at 44.1 kHz, encoded
+# with the same bitrate, to the same server. Prints the
 # CPU time per second of audio (the host's process and its Wine server
 # together; ffmpeg's process), medians of the runs, and ours against ffmpeg.
 # Each run is pinned to one core (taskset), so what one costs cannot hide
@@ -53,8 +53,14 @@ trap cleanup EXIT
 run() { "$top/scripts/wine-run.sh" "$host" "$@"; }
 read_demo_media < <(run make-demo-media 'Z:'"$work/media")
 run new-project cost.shpj --plugin "$plugin" --normal "${normal[@]}" --id "${ids[@]}" >/dev/null 2>&1
-# The same files for ffmpeg, in the order made, round and round.
-for f in "$work"/media/*.wav; do printf "file '%s'\n" "$f"; done >files.txt
+# The same files for ffmpeg, in the order made, round and round. Its concat
+# reader wants one sample rate throughout, so the few at 48 kHz are made
+# 44.1 kHz beforehand: the host resamples those live, a small part of its cost.
+mkdir -p same-rate
+for f in "$work"/media/*.wav; do
+    ffmpeg -nostdin -hide_banner -loglevel error -i "$f" -ar 44100 -ac 2 -c:a pcm_s16le "same-rate/${f##*/}"
+    printf "file '%s'\n" "$work/same-rate/${f##*/}"
+done >files.txt
 port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
 password="$(cat "$work/ice/password")"
 
