@@ -26,7 +26,6 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int32_t kBlockFrames = 512;
-constexpr DWORD kPumpMs = 30;
 constexpr double kQueueSeconds = 4.0;  // what the encoder and the network may lag before audio is dropped
 
 struct StreamOptions {
@@ -235,15 +234,8 @@ int runStreamCommand(Arguments& args) {
     sender.start();
     player.startAudioThread();
     // Idle is due every 10 ms of audio, so waiting for it is the loop's pace.
-    // The windows' messages (the editor's status timer sends the titles) are
-    // run every kPumpMs: under Wine each look at the queue costs round trips
-    // to the Wine server, and a title's frame is the item's start anyway.
-    DWORD pumped = GetTickCount() - kPumpMs;
     while (player.serviceIdle(10)) {
-        if (GetTickCount() - pumped >= kPumpMs) {
-            sendNewTitles(&watch, &player, &sender);
-            pumped = GetTickCount();
-        }
+        sendNewTitles(&watch, &player, &sender);
         monitor.printNotes();
         monitor.watchDrops();
         monitor.logItems(player, player.itemsNamed());
