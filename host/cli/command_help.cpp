@@ -60,9 +60,11 @@ const CommandHelp kCommands[] = {
       {"block", "N", "frames per processing block, 1 to 65536 (default 512)"},
       {"rate", "R", "sample rate in Hz, 1000 to 768000 (default 44100)"},
       {"format", "f32|s24|s16", "sample format of OUT.wav: 32-bit float (default), 24-bit or 16-bit with dither"},
-      {"deterministic", "", "one thread renders and calls idle after a fixed number of blocks, so the item switches "
-                            "fall on the same frames at every run; without it an audio thread renders while the main "
-                            "thread calls idle, as in a workstation"},
+      {"threaded", "", "an audio thread renders while the main thread calls idle, as a workstation drives the "
+                       "plug-in (for testing): the item switches may fall on other frames at each run, and it costs "
+                       "more CPU time; by default one thread renders and calls idle after a fixed number of blocks, "
+                       "so the same project, seed and options give the same file"},
+      {"deterministic", "", "the default mode, named (accepted for scripts written when it was not the default)"},
       kSeedOption,
       {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
       kTitlesOption,

@@ -176,7 +176,7 @@ void readerLoop(std::shared_ptr<std::atomic<bool>> stop) {
                 for (MediaStream* s : r.streams) busy |= serve(s);
         }
         if (busy) continue;
-        waitForWakeWord(&r.bell, seen, 0, -1);
+        waitForWakeWord(&r.bell, seen, -1);
         readerWakes.fetch_add(1, std::memory_order_relaxed);
     }
 }

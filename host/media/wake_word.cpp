@@ -1,8 +1,6 @@
 #include "host/media/wake_word.h"
 
-#include <chrono>
 #include <climits>
-#include <thread>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -11,18 +9,27 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-#endif
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
-static void cpuRelax() { _mm_pause(); }
 #else
-static void cpuRelax() {}
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #endif
 
 namespace {
 
 uint32_t* address(WakeWord* word) { return reinterpret_cast<uint32_t*>(&word->value); }
+
+#if !defined(_WIN32) && !defined(__linux__)
+// Elsewhere one lock and condition variable serve every word.
+std::mutex& fallbackLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::condition_variable& fallbackBell() {
+    static std::condition_variable bell;
+    return bell;
+}
+#endif
 
 void sleepOn(WakeWord* word, uint32_t seen, int timeoutMs) {
 #if defined(_WIN32)
@@ -31,8 +38,10 @@ void sleepOn(WakeWord* word, uint32_t seen, int timeoutMs) {
     timespec limit{timeoutMs / 1000, long(timeoutMs % 1000) * 1000000L};
     syscall(SYS_futex, address(word), FUTEX_WAIT_PRIVATE, seen, timeoutMs < 0 ? nullptr : &limit, nullptr, 0);
 #else
-    (void)seen;
-    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 0 || timeoutMs > 1 ? 1 : timeoutMs));
+    std::unique_lock<std::mutex> hold(fallbackLock());
+    auto changed = [&] { return word->value.load() != seen; };
+    if (timeoutMs < 0) fallbackBell().wait(hold, changed);
+    else fallbackBell().wait_for(hold, std::chrono::milliseconds(timeoutMs), changed);
 #endif
 }
 
@@ -43,19 +52,10 @@ void wakeAll(WakeWord* word) {
     syscall(SYS_futex, address(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 #else
     (void)word;
+    // Taken so that a waiter between its check and its wait cannot miss the notify.
+    { std::lock_guard<std::mutex> hold(fallbackLock()); }
+    fallbackBell().notify_all();
 #endif
-}
-
-bool spinWhileSeen(WakeWord* word, uint32_t seen, int spinMicroseconds) {
-    if (spinMicroseconds <= 0) return false;
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicroseconds);
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (word->value.load(std::memory_order_acquire) != seen) return true;
-            cpuRelax();
-        }
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
 }
 
 }  // namespace
@@ -68,9 +68,13 @@ void bumpWakeWord(WakeWord* word) {
     if (word->sleepers.load() != 0) wakeAll(word);
 }
 
-void waitForWakeWord(WakeWord* word, uint32_t seen, int spinMicroseconds, int timeoutMs) {
-    if (spinWhileSeen(word, seen, spinMicroseconds)) return;
+void waitForWakeWord(WakeWord* word, uint32_t seen, int timeoutMs) {
     word->sleepers.fetch_add(1);
     if (word->value.load() == seen) sleepOn(word, seen, timeoutMs);
     word->sleepers.fetch_sub(1);
+}
+
+void sleepMilliseconds(int ms) {
+    thread_local WakeWord quiet;
+    if (ms > 0) sleepOn(&quiet, quiet.value.load(), ms);
 }

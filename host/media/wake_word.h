@@ -2,8 +2,8 @@
 // a futex on Linux, WaitOnAddress on Windows. Wine serves WaitOnAddress
 // inside the process, where its events, semaphores and the thread
 // library's condition variables each cost a round trip to the Wine server.
-// A waiter spins for a while first, so a partner that answers within
-// microseconds costs no sleep at all.
+// A waiter sleeps at once: a spin before the sleep only takes the core
+// from the partner it waits for when both share one.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,6 +17,10 @@ struct WakeWord {
 void bumpWakeWord(WakeWord* word);
 
 // Returns once the value differs from seen, after about timeoutMs (< 0: no
-// limit), or spuriously: callers check their condition again. Spins for
-// spinMicroseconds before it sleeps.
-void waitForWakeWord(WakeWord* word, uint32_t seen, int spinMicroseconds, int timeoutMs);
+// limit), or spuriously: callers check their condition again.
+void waitForWakeWord(WakeWord* word, uint32_t seen, int timeoutMs);
+
+// Sleeps about ms milliseconds on a word of its own that nothing bumps:
+// under Wine, Sleep and the thread library's sleeps each cost round trips
+// to the Wine server. May return early; callers check the clock again.
+void sleepMilliseconds(int ms);

@@ -126,7 +126,8 @@ int runRenderCommand(Arguments& args) {
     std::string titlesText = "plugin";
     args.take("titles", &titlesText);
     bool seeded = args.take("seed", &seedText);
-    bool deterministic = args.takeFlag("deterministic");
+    bool threaded = args.takeFlag("threaded");
+    bool oneThread = args.takeFlag("deterministic");  // the default; still taken from older scripts
     bool save = !args.takeFlag("no-save");
     bool quiet = args.takeFlag("quiet");
     std::string formatText = "f32";
@@ -134,6 +135,7 @@ int runRenderCommand(Arguments& args) {
     bool partial = args.takeFlag("partial");
     int bad = checkWordsLeft(args, "render", 2, "a project and an output WAV file");
     if (bad >= 0) return bad;
+    if (threaded && oneThread) return usageError("render", "--threaded and --deterministic exclude each other");
     if (!haveSeconds) return usageError("render", "render wants --seconds S, the length of audio to render");
     TitleSource titles;
     if (!parseTitleSource(titlesText, &titles)) return usageError("render", "--titles wants plugin or tags");
@@ -190,11 +192,11 @@ int runRenderCommand(Arguments& args) {
     catchStopKeys();  // Ctrl-C ends the render with its files written
     setOfflineRender(true);  // no device waits for the blocks, so reads may wait for the disk
     player.start();
-    if (deterministic) {
-        player.runDeterministic(onProgress, &monitor);
-    } else {
+    if (threaded) {
         player.startAudioThread();
         while (player.serviceIdle(50)) monitor.update(player.framesDone());
+    } else {
+        player.runDeterministic(onProgress, &monitor);
     }
     player.finish();
     monitor.update(player.framesDone());
@@ -215,7 +217,7 @@ int runRenderCommand(Arguments& args) {
 
     printTextf(stdout, "rendered %s of audio (%lld frames at %.0f Hz, blocks of %d, %s) in %.1f s: %d item(s), %lld idle calls\n",
                formatClock(sink.frames() / rate).c_str(), (long long)sink.frames(), rate, settings.blockFrames,
-               deterministic ? "deterministic" : "audio thread", wall, (int)items.size(), (long long)player.idleCalls());
+               threaded ? "audio thread" : "deterministic", wall, (int)items.size(), (long long)player.idleCalls());
     printPlaySummary(items, counter, rate);
     bool cut = sink.frames() < settings.totalFrames;
     if (cut && stopRequested()) {  // a failed write above keeps its own code

@@ -124,14 +124,6 @@ void Player::runDeterministic(void (*progress)(int64_t, void*), void* context) {
     idleDone_.store(idleFrame);
 }
 
-namespace {
-
-// Long enough for the partner's block or idle call at render speed, short
-// enough that a thread waiting on a device or a slow disk soon sleeps.
-constexpr int kSpinMicroseconds = 50;
-
-}  // namespace
-
 // The owed idle call has returned, and this block is near enough to the
 // start of the last finished one.
 bool Player::audioMayStart(int64_t start) const {
@@ -153,7 +145,7 @@ void Player::audioLoop() {
         for (;;) {
             uint32_t seen = idleMoved_.value.load();
             if (stopWanted_.load() || audioMayStart(start)) break;
-            waitForWakeWord(&idleMoved_, seen, kSpinMicroseconds, -1);
+            waitForWakeWord(&idleMoved_, seen, -1);
         }
         if (stopWanted_.load()) break;
         if (settings_.stopNow && settings_.stopNow()) break;
@@ -184,7 +176,7 @@ bool Player::serviceIdle(int timeoutMs) {
         auto now = std::chrono::steady_clock::now();
         if (now >= until) return true;
         int leftMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1;
-        waitForWakeWord(&audioMoved_, seen, std::min(kSpinMicroseconds, timeoutMs * 1000), leftMs);
+        waitForWakeWord(&audioMoved_, seen, leftMs);
     }
     bool running = audioRunning_.load();  // read before the frame: the last idle follows the last block
     int64_t began = rendered_.load();

@@ -18,8 +18,8 @@
 // block) past the start of the last finished idle call. With blocks over
 // 20 ms, a block therefore waits for an idle call begun after the block
 // before it: a workstation's idle timer runs during so long a block. The
-// threads hand over through counters they spin on briefly and then sleep on
-// (wake_word.h), never through the Wine server.
+// threads hand over through counters they sleep on (wake_word.h), never
+// through the Wine server.
 //
 // Usage (UI thread): construct, start(), then either runDeterministic() or
 // startAudioThread() + serviceIdle() until it returns false (or

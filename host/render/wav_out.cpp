@@ -21,25 +21,87 @@ uint32_t bitsOf(WavSampleFormat format) {
 
 size_t headerBytes(WavSampleFormat format) { return format == WavSampleFormat::Float32 ? 58 : 44; }
 
-// Uniform in [0, 1).
-double nextUniform(uint32_t* state) {
+// One xorshift32 step.
+uint32_t nextDitherWord(uint32_t* state) {
     uint32_t x = *state;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     *state = x;
-    return x / 4294967296.0;
+    return x;
+}
+
+// The difference of two uniform draws in [0, 1), each a word over 2^32:
+// triangular from -1 to 1 step. Both words are exact as doubles, and so is
+// their difference, so the signed conversion (cheaper than the unsigned one)
+// gives the same value as dividing each word first.
+double triangularDither(uint32_t* state) {
+    int32_t first = int32_t(nextDitherWord(state) ^ 0x80000000u);
+    int32_t second = int32_t(nextDitherWord(state) ^ 0x80000000u);
+    return (double(first) - double(second)) * (1.0 / 4294967296.0);
+}
+
+// Nearest integer, halves away from zero, for |x| < 2^31: what lround
+// gives, without a library call. The part after the point is exact.
+int32_t roundHalfAway(double x) {
+    int32_t whole = int32_t(x);
+    double rest = x - double(whole);
+    return whole + int32_t(rest >= 0.5) - int32_t(rest <= -0.5);
 }
 
 int32_t clampedRound(double scaled, int32_t low, int32_t high) {
     if (!(scaled >= low)) return low;  // NaN too: silence would hide it, full scale shows it
     if (scaled >= high) return high;
-    return int32_t(std::lround(scaled));
+    return roundHalfAway(scaled);
 }
 
-void putSample(std::vector<uint8_t>* out, int32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(uint32_t(v) >> (8 * i)));
+// A block at a time, interleaved left and right, little-endian.
+using ConvertBlock = void (*)(const float* left, const float* right, int32_t frames, uint32_t* dither, uint8_t* out);
+
+void putFloat32(uint8_t* out, float sample) {
+    uint32_t bits;
+    std::memcpy(&bits, &sample, 4);
+    out[0] = uint8_t(bits);
+    out[1] = uint8_t(bits >> 8);
+    out[2] = uint8_t(bits >> 16);
+    out[3] = uint8_t(bits >> 24);
 }
+
+void convertFloat32(const float* left, const float* right, int32_t frames, uint32_t*, uint8_t* out) {
+    for (int32_t i = 0; i < frames; ++i, out += 8) {
+        putFloat32(out, left[i]);
+        putFloat32(out + 4, right[i]);
+    }
+}
+
+void putInt24(uint8_t* out, int32_t v) {
+    out[0] = uint8_t(v);
+    out[1] = uint8_t(v >> 8);
+    out[2] = uint8_t(v >> 16);
+}
+
+void convertInt24(const float* left, const float* right, int32_t frames, uint32_t*, uint8_t* out) {
+    for (int32_t i = 0; i < frames; ++i, out += 6) {
+        putInt24(out, toInt24(left[i]));
+        putInt24(out + 3, toInt24(right[i]));
+    }
+}
+
+void putInt16(uint8_t* out, int32_t v) {
+    out[0] = uint8_t(v);
+    out[1] = uint8_t(v >> 8);
+}
+
+void convertInt16(const float* left, const float* right, int32_t frames, uint32_t* dither, uint8_t* out) {
+    uint32_t state = *dither;  // kept in a register for the block
+    for (int32_t i = 0; i < frames; ++i, out += 4) {
+        putInt16(out, toInt16Dithered(left[i], &state));
+        putInt16(out + 2, toInt16Dithered(right[i], &state));
+    }
+    *dither = state;
+}
+
+const ConvertBlock kConvert[] = {convertFloat32, convertInt24, convertInt16};  // by WavSampleFormat
 
 }  // namespace
 
@@ -86,8 +148,7 @@ std::vector<uint8_t> wavHeader(WavSampleFormat format, uint32_t rate, int64_t fr
 int32_t toInt24(float sample) { return clampedRound(double(sample) * 8388608.0, -8388608, 8388607); }
 
 int32_t toInt16Dithered(float sample, uint32_t* ditherState) {
-    double dither = nextUniform(ditherState) - nextUniform(ditherState);  // triangular, -1 to 1 step
-    return clampedRound(double(sample) * 32768.0 + dither, -32768, 32767);
+    return clampedRound(double(sample) * 32768.0 + triangularDither(ditherState), -32768, 32767);
 }
 
 WavFileSink::~WavFileSink() { close(nullptr); }
@@ -190,20 +251,9 @@ bool WavFileSink::writeBlock(const float* left, const float* right, int32_t fram
         failure_ = "longer than a WAV file holds";
         return false;
     }
-    bytes_.reserve(bytes_.size() + size_t(frames) * size_t(bytesPerFrame()));
-    for (int32_t i = 0; i < frames; ++i) {
-        for (float s : {left[i], right[i]}) {
-            if (format_ == WavSampleFormat::Float32) {
-                uint32_t bits;
-                std::memcpy(&bits, &s, 4);
-                putSample(&bytes_, int32_t(bits), 4);
-            } else if (format_ == WavSampleFormat::Int24) {
-                putSample(&bytes_, toInt24(s), 3);
-            } else {
-                putSample(&bytes_, toInt16Dithered(s, &dither_), 2);
-            }
-        }
-    }
+    const size_t at = bytes_.size();
+    bytes_.resize(at + size_t(frames) * size_t(bytesPerFrame()));
+    kConvert[int(format_)](left, right, frames, &dither_, bytes_.data() + at);
     frames_ += frames;
     return refreshHeader();
 }

@@ -18,6 +18,7 @@ bool BlockQueue::push(int64_t startFrame, const float* left, const float* right,
     end_.store(startFrame + frames, std::memory_order_release);
     if (tail - head >= uint32_t(slots_)) {
         (outage_.load() ? droppedInOutage_ : droppedBehind_).fetch_add(1);
+        bumpWakeWord(&pushed_);  // the end moved on
         return false;
     }
     size_t slot = tail % uint32_t(slots_);
@@ -27,6 +28,7 @@ bool BlockQueue::push(int64_t startFrame, const float* left, const float* right,
     starts_[slot] = startFrame;
     lengths_[slot] = frames;
     tail_.store(tail + 1, std::memory_order_release);
+    bumpWakeWord(&pushed_);
     return true;
 }
 

@@ -2,11 +2,13 @@
 // blocks, all allocated at the start. One thread pushes, one pops; a push
 // never waits and never allocates: when the ring is full the block is
 // dropped and counted, so a slow encoder or network can cost audio but can
-// never stall the plug-in.
+// never stall the plug-in. The encoder thread sleeps until a push.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+#include "host/media/wake_word.h"
 
 struct QueuedBlock {
     int64_t startFrame = 0;  // in the player's output frames
@@ -32,6 +34,13 @@ public:
     void pop();
     // One past the last frame pushed so far.
     int64_t endFrame() const { return end_.load(std::memory_order_acquire); }
+    // Encoder thread: read pushes() before looking at the queue, then sleep
+    // until a push (dropped or not) or a wake() after it, or timeoutMs (< 0:
+    // no limit); it may return early, so look again.
+    uint32_t pushes() const { return pushed_.value.load(); }
+    void waitForPush(uint32_t seen, int timeoutMs) { waitForWakeWord(&pushed_, seen, timeoutMs); }
+    // Any thread: ends a waitForPush, as when the encoder thread is to stop.
+    void wake() { bumpWakeWord(&pushed_); }
 
     int32_t capacity() const { return slots_; }
     int32_t blockFrames() const { return blockFrames_; }
@@ -49,4 +58,5 @@ private:
     std::atomic<int64_t> end_{0};
     std::atomic<bool> outage_{false};
     std::atomic<int64_t> droppedBehind_{0}, droppedInOutage_{0};
+    WakeWord pushed_;
 };

@@ -1,6 +1,8 @@
 #include "host/stream/paced_sink.h"
 
-#include <thread>
+#include <cmath>
+
+#include "host/media/wake_word.h"
 
 bool PacedQueueSink::writeBlock(const float* left, const float* right, int32_t frames) {
     int64_t start = frames_.load(std::memory_order_relaxed);
@@ -16,8 +18,10 @@ bool PacedQueueSink::writeBlock(const float* left, const float* right, int32_t f
     if (behind > kRestartSeconds) {
         origin_ = now - offset;
         restarts_.fetch_add(1);
-    } else if (behind < 0) {
-        std::this_thread::sleep_until(due);
+    } else {
+        // Whole milliseconds, rounded up, as the system's own sleep counts.
+        for (; now < due; now = Clock::now())
+            sleepMilliseconds(int(std::ceil(std::chrono::duration<double, std::milli>(due - now).count())));
     }
     queue_->push(start, left, right, frames);
     frames_.store(start + frames, std::memory_order_relaxed);

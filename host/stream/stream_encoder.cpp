@@ -85,10 +85,18 @@ void endChain(OggChain* c, std::vector<uint8_t>* out) {
     c->open = false;
 }
 
+// Variable bitrate aimed at the nominal one, which the header still states:
+// bitrate management (a reservoir held to an average) costs about three
+// times the analysis, and a live stream has no file size to keep to.
+bool setUpVorbis(vorbis_info* info, const EncoderSettings& settings) {
+    return vorbis_encode_setup_managed(info, 2, settings.sampleRate, -1, long(settings.bitrateKbps) * 1000, -1) == 0 &&
+           vorbis_encode_ctl(info, OV_ECTL_RATEMANAGE2_SET, nullptr) == 0 && vorbis_encode_setup_init(info) == 0;
+}
+
 bool startChain(StreamEncoder* e, const std::string& title, std::vector<uint8_t>* out, std::string* whyNot) {
     OggChain* c = &e->ogg;
     vorbis_info_init(&c->info);
-    if (vorbis_encode_init(&c->info, 2, e->settings.sampleRate, -1, long(e->settings.bitrateKbps) * 1000, -1) != 0) {
+    if (!setUpVorbis(&c->info, e->settings)) {
         vorbis_info_clear(&c->info);
         if (whyNot)
             *whyNot = "the Ogg Vorbis encoder refuses " + std::to_string(e->settings.bitrateKbps) + " kbit/s at " +

@@ -104,6 +104,7 @@ void StreamSender::start() { thread_ = std::thread(&StreamSender::run, this); }
 
 void StreamSender::stop() {
     stopWanted_.store(true);
+    queue_->wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -179,6 +180,9 @@ bool StreamSender::sendBlock(const QueuedBlock& block) {
         note({SenderNote::Title, block.startFrame, title});
     }
     encodeFrames(encoder_, block.left, block.right, block.frames, &bytes_);
+    // About a tenth of a second a send: under Wine each send is three round
+    // trips to the Wine server, and an MP3 block is a few hundred bytes.
+    if (bytes_.size() < size_t(settings_.encoder.bitrateKbps) * 1000 / 8 / 10) return true;
     return sendBytes();
 }
 
@@ -241,18 +245,21 @@ void StreamSender::tryAgain() {
 void StreamSender::run() {
     const int64_t hold = int64_t(settings_.holdSeconds * settings_.encoder.sampleRate);
     for (;;) {
+        // Before the flags: a stop or a push after this ends the wait below at once.
+        uint32_t seen = queue_->pushes();
         if (ended_.load()) break;
         bool stopping = stopWanted_.load();
         if (away_.load()) {
             if (stopping) break;
             tryAgain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Woken by each push to empty the queue, or at the next attempt.
+            if (away_.load()) queue_->waitForPush(seen, int(std::max<int64_t>(retryAt_ - nowMs(), 1)));
             continue;
         }
         QueuedBlock block;
         if (!queue_->front(&block) || (!stopping && block.startFrame + block.frames + hold > queue_->endFrame())) {
             if (stopping) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // less than a block
+            queue_->waitForPush(seen, -1);
             continue;
         }
         bool sent = sendBlock(block);

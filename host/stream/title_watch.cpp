@@ -95,6 +95,7 @@ bool openTitleWatch(TitleWatch* watch, AEffect* effect, std::string* whyNot) {
         closeTitleWatch(watch);
         return false;
     }
+    watch->history = GetDlgItem(watch->streamWindow, kStreamHistoryControl);
     setHostMainWindow(watch->host);
     if (dispatch(effect, effEditOpen, 0, 0, watch->host) != 1) {
         *whyNot = "the plug-in's editor did not open, so no titles can arrive";
@@ -112,7 +113,7 @@ void pumpTitleWatch(TitleWatch* watch, std::vector<std::string>* titles) {
         DispatchMessageA(&msg);
     }
     if (!watch->streamWindow) return;
-    int count = streamTitleCount(watch->streamWindow);
+    int count = int(SendMessageA(watch->history, LB_GETCOUNT, 0, 0));  // the same as streamTitleCount, at every idle
     for (; watch->seen < count; ++watch->seen) {
         char text[600];
         streamTitleAt(watch->streamWindow, watch->seen, text, sizeof text);
@@ -125,5 +126,5 @@ void closeTitleWatch(TitleWatch* watch) {
     watch->effect = nullptr;
     if (watch->host) DestroyWindow(watch->host);
     if (watch->streamWindow) DestroyWindow(watch->streamWindow);
-    watch->host = watch->streamWindow = nullptr;
+    watch->host = watch->streamWindow = watch->history = nullptr;
 }

@@ -13,6 +13,7 @@
 struct TitleWatch {
     HWND host = nullptr;
     HWND streamWindow = nullptr;
+    HWND history = nullptr;  // its list of titles, found once: under Wine each look-up asks the server
     AEffect* effect = nullptr;
     int seen = 0;
 };

@@ -2,11 +2,13 @@
 // between sub-blocks of 32 frames while the UI thread sets every parameter
 // over and over and runs idle steps.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "host/plugin/contract_checks.h"
+#include "host/media/wake_word.h"
 #include "host/torture/torture.h"
 
 namespace {
@@ -15,12 +17,14 @@ constexpr int32_t kSubBlock = 32;
 constexpr int kMaxChangesPerGap = 10;
 constexpr int kUiSetsPerParam = 500;
 constexpr float kRate = 44100.0f;
+constexpr int kStallMs = 200;  // the UI thread goes on alone after waiting this long for a sub-block
 
 struct AudioSide {
     AEffect* effect;
     uint32_t seed;
     std::atomic<bool> stop{false};
     std::atomic<int64_t> subBlocks{0};
+    WakeWord subBlockDone;
     int64_t changes = 0;
     int64_t badFrames = 0;
 };
@@ -40,8 +44,22 @@ void audioThread(AudioSide* side) {
         for (int i = 0; i < kSubBlock; ++i)
             if (!std::isfinite(left[size_t(i)]) || !std::isfinite(right[size_t(i)])) ++side->badFrames;
         ++side->subBlocks;
+        bumpWakeWord(&side->subBlockDone);
         for (int n = int(rng() % (kMaxChangesPerGap + 1)); n > 0; --n, ++side->changes)
             effect->setParameter(effect, int32_t(rng() % uint32_t(effect->numParams)), value(rng));
+    }
+}
+
+// Sleeps until the audio thread has rendered past `rendered` sub-blocks, or
+// kStallMs have gone by.
+void waitForSubBlockAfter(AudioSide* side, int64_t rendered) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs);
+    for (;;) {
+        uint32_t seen = side->subBlockDone.value.load();
+        if (side->subBlocks.load() > rendered) return;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        waitForWakeWord(&side->subBlockDone, seen, int(left.count()));
     }
 }
 
@@ -70,7 +88,7 @@ void tortureAutomation(TortureRun* run) {
         }
         dispatch(effect, effIdle);
         // Keep the two threads overlapping: at least one sub-block per round, unless the audio thread stalls.
-        for (int spin = 0; spin < 2000 && side.subBlocks.load() <= rendered; ++spin) std::this_thread::yield();
+        waitForSubBlockAfter(&side, rendered);
         rendered = side.subBlocks.load();
     }
     side.stop.store(true);

@@ -1,12 +1,12 @@
 #!/bin/bash
 # Times a whole render through the real plug-in DLL and the stand-in host
 # under Wine: 20 items of 30 to 60 s (16-bit stereo), six of them at 48 kHz
-# and the rest at 44.1 kHz, rendered once round at 44.1 kHz, on the audio
-# thread and deterministic, process start included. The references, in the
+# and the rest at 44.1 kHz, rendered once round at 44.1 kHz, in the default
+# mode (one thread) and --threaded, process start included. The references, in the
 # same run and on the same files: Liquidsoap playing them once into a WAV
 # as fast as it can, and ffmpeg decoding and resampling them into one WAV.
 # Prints medians of the runs in x real time, the context switches of a
-# render, and checks that every deterministic run wrote the same file.
+# render, and checks that every default run wrote the same file.
 #
 # The items are also encoded as MP3 (lame) and FLAC (flac) and timed the
 # same way; a format the host cannot play is named as skipped.
@@ -137,7 +137,7 @@ for kind in WAV MP3 FLAC; do
     rm -f ./*.times ./*.switches
     # A second of audio says whether the host plays the format at all.
     if ! run new-project "speed-$ext.shpj" --plugin "$plugin" --normal "${items[@]}" >probe.log 2>&1 ||
-        ! run render "speed-$ext.shpj" probe.wav --plugin "$plugin" --seconds 1 --deterministic --no-save \
+        ! run render "speed-$ext.shpj" probe.wav --plugin "$plugin" --seconds 1 --no-save \
             >>probe.log 2>&1 || grep -q "cannot play" probe.log; then
         echo "$kind: skipped, the host does not play it yet ($(grep -m1 -i 'cannot\|error' probe.log))"
         continue
@@ -145,29 +145,29 @@ for kind in WAV MP3 FLAC; do
     printf '%s\n' "$PWD"/item*."$ext" >"items-$ext.m3u"
     sums=()
     for ((r = 0; r < runs; r++)); do
-        for mode in audio-thread deterministic; do
-            flag=(); [ "$mode" = deterministic ] && flag=(--deterministic)
+        for mode in default threaded; do
+            flag=(); [ "$mode" = threaded ] && flag=(--threaded)
             timed "$mode" "$top/scripts/wine-run.sh" "$host" render "speed-$ext.shpj" speed.wav --plugin "$plugin" \
                 --seconds "$total" --seed 1 --no-save "${flag[@]}"
             # The items never fall silent, so any stretch of zeros is a late read.
             python3 -c "import sys; d = open('speed.wav', 'rb').read(); sys.exit(d[100:].count(bytes(4096)) != 0)" ||
                 echo "  $mode: silent stretches of 512 frames or more in run $r"
-            [ "$mode" = deterministic ] && sums+=("$(md5sum <speed.wav)")
+            [ "$mode" = default ] && sums+=("$(md5sum <speed.wav)")
         done
         timed liquidsoap bash -c 'liquidsoap_render "$1"' _ "items-$ext.m3u"
         timed ffmpeg bash -c 'ffmpeg_render "$@"' _ "${items[@]}"
     done
     echo "$kind:"
-    for mode in audio-thread deterministic liquidsoap ffmpeg; do
+    for mode in default threaded liquidsoap ffmpeg; do
         t=$(median <"$mode.times")
         printf '  %-14s %6.2f s: %5s x real time, %8s context switches\n' "$mode" "$t" "$(speed "$t")" \
             "$(median <"$mode.switches")"
     done
-    ours=$(median <audio-thread.times)
-    python3 -c "import sys; o, l, f = map(float, sys.argv[1:]); print('  audio thread against Liquidsoap: %.2f x, against ffmpeg: %.2f x' % (l / o, f / o))" \
+    ours=$(median <default.times)
+    python3 -c "import sys; o, l, f = map(float, sys.argv[1:]); print('  default against Liquidsoap: %.2f x, against ffmpeg: %.2f x' % (l / o, f / o))" \
         "$ours" "$(median <liquidsoap.times)" "$(median <ffmpeg.times)"
     distinct=$(printf '%s\n' "${sums[@]}" | sort -u | wc -l)
-    [ "$distinct" -eq 1 ] && echo "  every deterministic run wrote the same file" ||
-        echo "  deterministic runs wrote $distinct different files"
+    [ "$distinct" -eq 1 ] && echo "  every default run wrote the same file" ||
+        echo "  default runs wrote $distinct different files"
 done
 rm -f speed.wav probe.wav liquidsoap.wav ffmpeg.wav

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
+
+constexpr int kMissedMs = 5000;  // far past any wake-up a push or wake() owes
 
 // A block whose samples say which frame they are: left = frame, right = -frame.
 struct NumberedBlock {
@@ -73,12 +77,18 @@ TEST(BlockQueue, TwoThreadsSeeWholeBlocksInOrder) {
             if (i % 7 == 0) std::this_thread::yield();
         }
     });
-    int64_t received = 0, lastStart = -1;
+    int64_t received = 0, lastStart = -1, missed = 0;
     bool whole = true;
+    // The consumer sleeps as the stream's thread does: a push it missed
+    // would leave it asleep until the limit.
     while (received + q.droppedBehind() < kBlocks || q.queued() > 0) {
+        uint32_t seen = q.pushes();
         QueuedBlock b;
         if (!q.front(&b)) {
-            std::this_thread::yield();
+            if (received + q.droppedBehind() >= kBlocks) continue;
+            auto before = std::chrono::steady_clock::now();
+            q.waitForPush(seen, kMissedMs);
+            missed += std::chrono::steady_clock::now() - before >= std::chrono::milliseconds(kMissedMs);
             continue;
         }
         whole = whole && b.startFrame > lastStart && holdsFrames(b, b.startFrame, kFrames);
@@ -89,6 +99,26 @@ TEST(BlockQueue, TwoThreadsSeeWholeBlocksInOrder) {
     producer.join();
     EXPECT_TRUE(whole);
     EXPECT_EQ(kBlocks, received + q.droppedBehind());
+    EXPECT_EQ(missed, 0) << "waits that slept through a push";
+}
+
+// A wait with no limit on an empty queue ends when another thread wakes it,
+// as stop() does; a wait after the wake returns at once.
+TEST(BlockQueue, AWakeEndsAWaitWithNoLimit) {
+    BlockQueue q(4, 16);
+    uint32_t seen = q.pushes();
+    std::atomic<bool> back{false};
+    std::thread waiter([&] {
+        q.waitForPush(seen, -1);
+        back.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    q.wake();
+    waiter.join();
+    EXPECT_TRUE(back.load());
+    auto before = std::chrono::steady_clock::now();
+    q.waitForPush(seen, kMissedMs);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(kMissedMs));
 }
 
 }  // namespace

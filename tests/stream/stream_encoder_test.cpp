@@ -80,9 +80,43 @@ TEST(StreamEncoder, OggTitlesStartChainsThatJoinWithoutAGap) {
         ASSERT_GT(got, 0) << "a hole in the stream at frame " << decoded;
         decoded += got;
     }
+    for (int link = 0; link < 3; ++link) EXPECT_EQ(128000, ov_info(&file, link)->bitrate_nominal) << link;
     ov_clear(&file);
     EXPECT_EQ(frames, decoded);
     EXPECT_EQ(frames, total);
+}
+
+// Variable bitrate aimed at the one asked for: every header states it, and
+// the same noisy music costs more bytes the higher it is.
+TEST(StreamEncoder, OggFollowsTheBitrateAskedForAndStatesIt) {
+    std::vector<float> left(44100 * 4), right(left.size());
+    uint32_t noise = 1;
+    for (size_t i = 0; i < left.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        float hiss = float(int32_t(noise)) / 2147483648.0f * 0.05f;
+        left[i] = 0.3f * float(std::sin(i * 0.031)) + 0.2f * float(std::sin(i * 0.2297)) + hiss;
+        right[i] = 0.3f * float(std::sin(i * 0.017)) - hiss;
+    }
+    size_t smaller = 0;
+    for (int kbps : {64, 128, 192}) {
+        SCOPED_TRACE(kbps);
+        std::string why;
+        StreamEncoder* e = openStreamEncoder({StreamFormat::Ogg, kbps, 44100}, &why);
+        ASSERT_NE(nullptr, e) << why;
+        std::vector<uint8_t> bytes;
+        for (size_t at = 0; at < left.size(); at += 512)
+            encodeFrames(e, left.data() + at, right.data() + at, int32_t(std::min<size_t>(512, left.size() - at)), &bytes);
+        finishStream(e, &bytes);
+        closeStreamEncoder(e);
+        Memory m{&bytes};
+        OggVorbis_File file;
+        ov_callbacks callbacks = {readMemory, seekMemory, nullptr, tellMemory};
+        ASSERT_EQ(0, ov_open_callbacks(&m, &file, nullptr, 0, callbacks));
+        EXPECT_EQ(kbps * 1000, ov_info(&file, 0)->bitrate_nominal);
+        ov_clear(&file);
+        EXPECT_GT(bytes.size(), smaller);
+        smaller = bytes.size();
+    }
 }
 
 TEST(StreamEncoder, Mp3IsConstantBitrateFramesFromTheFirstByte) {

@@ -131,7 +131,7 @@ TEST(Commands, RenderWritesTheAudioLogAndTimelineAndCarriesOn) {
 
     const int64_t total = 60000;  // item 1, item 2, then 10000 frames of item 3
     ChildResult r = host({"render", project, out, "--seconds", std::to_string(double(total) / rate), "--block", "500",
-                          "--deterministic", "--log", log, "--timeline", svg});
+                          "--log", log, "--timeline", svg});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "00:00.000\t" + items[0] + "\tnormal")) << r.output;
     std::vector<float> left, right;
@@ -155,7 +155,7 @@ TEST(Commands, RenderWritesTheAudioLogAndTimelineAndCarriesOn) {
     EXPECT_TRUE(contains(shown.output, "normal queue: 3 item(s)\n  " + items[2] + "\n  " + items[0] + "\n  " + items[1]))
         << shown.output;
 
-    ChildResult again = host({"render", project, out, "--seconds", "0.8", "--log", log});
+    ChildResult again = host({"render", project, out, "--seconds", "0.8", "--log", log, "--threaded"});
     ASSERT_EQ(again.exitCode, 0) << again.output;
     ASSERT_TRUE(readFile(log, &logText));
     EXPECT_EQ(lines(logText), (std::vector<std::string>{"# start\tpath\tqueue\tname",
@@ -164,6 +164,42 @@ TEST(Commands, RenderWritesTheAudioLogAndTimelineAndCarriesOn) {
         << "the second run, on its audio thread, starts where the first left the rotation";
     ASSERT_TRUE(readRender(out, &left, &right));
     EXPECT_EQ(firstMismatch(left, right, {{3, frames[2]}, {1, int64_t(left.size()) - frames[2]}}), "");
+}
+
+// The default render is one thread with idle at fixed blocks: the same
+// project, seed and options give the same bytes, 16-bit dither included.
+// --threaded drives the plug-in from an audio thread as a workstation does.
+TEST(Commands, RenderIsTheSameFileAtEveryRunUnlessThreaded) {
+    const uint32_t rate = 44100;
+    std::string folder = freshFolder("cli-same");
+    std::vector<std::string> made = {"new-project", folder + "\\p.shpj", "--param", "random=100", "--param", "Xfade=50",
+                                     "--normal"};
+    for (int i = 0; i < 4; ++i) {
+        std::string item = folder + "\\item" + std::to_string(i + 1) + ".wav";
+        ASSERT_TRUE(writeTaggedItem(item, i + 1, 3000 + 1700 * i, rate));
+        made.push_back(item);
+    }
+    ASSERT_EQ(host(made).exitCode, 0);
+    auto render = [&](const char* name, std::vector<std::string> extra, std::string* output) {
+        std::string out = folder + "\\" + name + ".wav";
+        std::vector<std::string> args = {"render", folder + "\\p.shpj", out, "--seconds", "2", "--block", "333",
+                                         "--seed", "77", "--format", "s16", "--no-save"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildResult r = host(args);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        *output = r.output;
+        return fileText(out);
+    };
+    std::string said, saidAgain, saidNamed, saidThreaded;
+    std::string first = render("first", {}, &said), again = render("again", {}, &saidAgain);
+    std::string named = render("named", {"--deterministic"}, &saidNamed);
+    std::string threaded = render("threaded", {"--threaded"}, &saidThreaded);
+    ASSERT_EQ(first.size(), 44u + 4 * 2 * rate);
+    EXPECT_TRUE(first == again) << "two default renders differ";
+    EXPECT_TRUE(first == named) << "--deterministic is the default";
+    EXPECT_TRUE(contains(said, "blocks of 333, deterministic)")) << said;
+    EXPECT_TRUE(contains(saidThreaded, "blocks of 333, audio thread)")) << saidThreaded;
+    EXPECT_EQ(threaded.size(), first.size());
 }
 
 TEST(Commands, RenderRefusesBadUsage) {
@@ -176,6 +212,7 @@ TEST(Commands, RenderRefusesBadUsage) {
         {{"render", "p.shpj", "out.wav", "--seconds", "1", "--block", "0"}, "--block wants"},
         {{"render", "p.shpj", "out.wav", "--seconds", "1", "--rate", "44100.5"}, "--rate wants"},
         {{"render", "p.shpj", "out.wav", "--seconds", "1", "--bogus"}, "usage: standin-host render"},
+        {{"render", "p.shpj", "out.wav", "--seconds", "1", "--threaded", "--deterministic"}, "exclude each other"},
     };
     for (const Case& c : cases) {
         ChildResult r = host(c.args);

@@ -56,7 +56,7 @@ TEST(Usage, EachCommandsHelpListsItsOptions) {
         const char* command;
         std::vector<const char*> options;
     } cases[] = {
-        {"render", {"--seconds S", "--block N", "--rate R", "--format f32|s24|s16", "--deterministic", "--seed N",
+        {"render", {"--seconds S", "--block N", "--rate R", "--format f32|s24|s16", "--threaded", "--deterministic", "--seed N",
                     "--log FILE", "--timeline FILE.svg", "--no-save", "--partial", "--quiet", "--plugin DLL"}},
         {"new-project", {"--normal ITEM...", "--id ITEM...", "--param NAME=VALUE", "--norm NAME=VALUE",
                          "--raw-norm NAME=VALUE", "--empty", "--plugin DLL"}},
@@ -208,7 +208,7 @@ TEST(Usage, AnUnplayableFileIsReportedOnceAndSummed) {
     std::string onlyGone = folder + "\\only-gone.shpj";
     ASSERT_EQ(host({"new-project", onlyGone, "--normal", gone}).exitCode, 0);
     ASSERT_TRUE(DeleteFileA(gone.c_str()));
-    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--deterministic", "--no-save"});
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--no-save"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(occurrences(r.output, "cannot play " + gone + ":"), 1) << r.output;
     EXPECT_TRUE(contains(r.output, "summary: 4 item(s) played, 1 file(s) could not be opened")) << r.output;
@@ -235,7 +235,7 @@ TEST(Usage, FilesWithoutFramesAreReportedOnceAndDisguisedOnesPlay) {
     ASSERT_EQ(made.exitCode, 0) << made.output;
     EXPECT_TRUE(contains(made.output, none + " will not play: no audio frames")) << made.output;
     EXPECT_TRUE(contains(made.output, empty + " will not play: an empty file")) << made.output;
-    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--deterministic", "--no-save"});
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "2", "--no-save"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(occurrences(r.output, "cannot play " + none + ": no audio frames"), 1) << r.output;
     EXPECT_EQ(occurrences(r.output, "cannot play " + empty + ": an empty file"), 1) << r.output;
@@ -257,7 +257,7 @@ TEST(Usage, TheSameSeedGivesTheSameRotation) {
     ASSERT_EQ(host(made).exitCode, 0);
     auto playLog = [&](const char* seed) {
         std::string log = folder + "\\play-" + seed + ".log";
-        ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "6", "--deterministic", "--no-save",
+        ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "6", "--no-save",
                               "--seed", seed, "--log", log});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return fileText(log);

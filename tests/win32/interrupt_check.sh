@@ -16,7 +16,7 @@ host make-demo-media "$out/media" >"$out/media.txt"
 host new-project "$out/p.shpj" --normal "$out/media" >/dev/null 2>&1 || fail "new-project failed"
 cp "$out/p.shpj" "$out/before.shpj"
 
-for mode in --deterministic ""; do
+for mode in "" --threaded; do
     rm -f "$out/o.wav" "$out/p.log" "$out/t.svg"
     # Started directly, so that the signal goes to Wine and not to a shell
     # that ignores it.
@@ -31,11 +31,11 @@ for mode in --deterministic ""; do
     kill -INT "$pid"
     rc=0
     wait "$pid" || rc=$?
-    [ "$rc" = 130 ] || { cat "$out/stderr.txt"; fail "exit code $rc after Ctrl-C ($mode), not 130"; }
+    [ "$rc" = 130 ] || { cat "$out/stderr.txt"; fail "exit code $rc after Ctrl-C (${mode:-default}), not 130"; }
     grep -q "stopped by Ctrl-C after .* of 600:00.000; the files hold what was rendered" "$out/stderr.txt" ||
-        { cat "$out/stderr.txt"; fail "no message that the render was stopped ($mode)"; }
+        { cat "$out/stderr.txt"; fail "no message that the render was stopped (${mode:-default})"; }
     # The header's sizes match the file: 58 header bytes, 8 per frame.
-    python3 - "$out/o.wav" <<'PY' || fail "the WAV header does not match its samples ($mode)"
+    python3 - "$out/o.wav" <<'PY' || fail "the WAV header does not match its samples (${mode:-default})"
 import struct, sys, os
 path = sys.argv[1]
 size = os.path.getsize(path)
@@ -45,9 +45,9 @@ frames, = struct.unpack_from("<I", b, 46)
 data, = struct.unpack_from("<I", b, 54)
 sys.exit(0 if riff == size - 8 and data == size - 58 and data == 8 * frames and frames > 0 else 1)
 PY
-    [ -s "$out/p.log" ] || fail "no play log ($mode)"
-    grep -q "</svg>" "$out/t.svg" || fail "no whole timeline ($mode)"
-    ! cmp -s "$out/p.shpj" "$out/before.shpj" || fail "the rotation was not saved ($mode)"
+    [ -s "$out/p.log" ] || fail "no play log (${mode:-default})"
+    grep -q "</svg>" "$out/t.svg" || fail "no whole timeline (${mode:-default})"
+    ! cmp -s "$out/p.shpj" "$out/before.shpj" || fail "the rotation was not saved (${mode:-default})"
 done
 # Killed, not stopped: the log holds a whole line for every item printed so
 # far, while the render still ran.

@@ -197,7 +197,7 @@ TEST(ProjectFiles, RenderRefusesADamagedProjectUnlessPartial) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeBytes(project, c.bytes));
         DeleteFileA(beside.c_str());
-        ChildResult refused = host({"render", project, out, "--seconds", "1", "--deterministic"});
+        ChildResult refused = host({"render", project, out, "--seconds", "1"});
         EXPECT_EQ(refused.exitCode, 1) << refused.output;
         EXPECT_TRUE(contains(refused.output, c.says)) << refused.output;
         EXPECT_TRUE(contains(refused.output, "--partial")) << refused.output;
@@ -208,7 +208,7 @@ TEST(ProjectFiles, RenderRefusesADamagedProjectUnlessPartial) {
         EXPECT_EQ(shown.exitCode, 0) << shown.output;
         EXPECT_TRUE(contains(shown.output, "warning: " + c.says)) << shown.output;
 
-        ChildResult partial = host({"render", project, out, "--seconds", "1.5", "--deterministic", "--partial"});
+        ChildResult partial = host({"render", project, out, "--seconds", "1.5", "--partial"});
         EXPECT_EQ(partial.exitCode, 0) << partial.output;
         EXPECT_TRUE(contains(partial.output, "saving it as " + beside)) << partial.output;
         EXPECT_TRUE(contains(partial.output, items[0])) << partial.output;

@@ -76,7 +76,7 @@ TEST(Safety, AnOutputThatIsAnotherFileIsRefused) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"render"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"--seconds", "0.2", "--deterministic"});
+        args.insert(args.end(), {"--seconds", "0.2"});
         ChildResult r = host(args);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_TRUE(contains(r.output, c.first + " and " + c.second + " are the same file")) << r.output;
@@ -307,7 +307,7 @@ TEST(Silence, OnlyRunsOfTenMillisecondsCount) {
     layout.bits = 32;
     ASSERT_TRUE(writeWavFile(item.c_str(), layout, samples.data(), frames, nullptr));
     ASSERT_EQ(host({"new-project", project, "--normal", item}).exitCode, 0);
-    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "1", "--deterministic", "--no-save"});
+    ChildResult r = host({"render", project, folder + "\\out.wav", "--seconds", "1", "--no-save"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(contains(r.output, "0.010 s of silence (1 run(s) of 10 ms or more: 0.010 s inside the media, 0.000 s "
                                    "between items)"))

@@ -1,8 +1,11 @@
 // The render's WAV files: the header of each sample format byte by byte, the
-// samples as written, rounding, clamping and the 16-bit dither.
+// samples as written, rounding, clamping and the 16-bit dither, and the
+// samples of every format byte for byte as the first, sample-at-a-time
+// conversion wrote them.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,114 @@ TEST(WavOut, SixteenBitsAreDitheredAndClamped) {
     EXPECT_EQ(sample(2), -32768);
     EXPECT_EQ(sample(3), 32767);
     EXPECT_EQ(render("s16-again", WavSampleFormat::Int16, {0.5f, -1.0f}), b) << "the same render, the same file";
+}
+
+// The conversion as it was first written, a sample and a byte at a time,
+// with the library's rounding: the files a render wrote before must come
+// out the same, dither included.
+namespace firstConversion {
+
+double nextUniform(uint32_t* state) {
+    uint32_t x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    return x / 4294967296.0;
+}
+
+int32_t clampedRound(double scaled, int32_t low, int32_t high) {
+    if (!(scaled >= low)) return low;
+    if (scaled >= high) return high;
+    return int32_t(std::lround(scaled));
+}
+
+void putSample(std::vector<uint8_t>* out, int32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+std::vector<uint8_t> samples(WavSampleFormat format, const std::vector<float>& left, const std::vector<float>& right,
+                             uint32_t dither) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < left.size(); ++i) {
+        for (float s : {left[i], right[i]}) {
+            if (format == WavSampleFormat::Float32) {
+                uint32_t bits;
+                std::memcpy(&bits, &s, 4);
+                putSample(&out, int32_t(bits), 4);
+            } else if (format == WavSampleFormat::Int24) {
+                putSample(&out, clampedRound(double(s) * 8388608.0, -8388608, 8388607), 3);
+            } else {
+                double first = nextUniform(&dither);  // the minuend is drawn first
+                double triangular = first - nextUniform(&dither);
+                putSample(&out, clampedRound(double(s) * 32768.0 + triangular, -32768, 32767), 2);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace firstConversion
+
+// Samples that probe the rounding: every half step of both integer sizes
+// and its neighbours, full scale and past it, zeros of both signs, NaN,
+// infinities, subnormals, then any float at all from random bits and
+// ordinary audio levels.
+std::vector<float> probingSamples() {
+    std::vector<float> v = {0.0f, -0.0f, 1.0f, -1.0f, 1.0001f, -1.0001f, 1e30f, -1e30f, 1e-45f, -1e-45f, 1e-40f,
+                            std::nanf(""), -std::nanf(""), INFINITY, -INFINITY};
+    for (double steps : {32768.0, 8388608.0})
+        for (int k = -40; k <= 40; ++k) {
+            float half = float((k + 0.5) / steps), whole = float(k / steps);
+            for (float x : {half, whole})
+                v.insert(v.end(), {x, std::nextafter(x, 2.0f), std::nextafter(x, -2.0f)});
+        }
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 40000; ++i) {
+        uint32_t bits = rng();
+        float any;
+        std::memcpy(&any, &bits, 4);
+        v.push_back(any);
+        v.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(rng));
+        v.push_back(std::uniform_real_distribution<float>(-1e-4f, 1e-4f)(rng));
+    }
+    return v;
+}
+
+TEST(WavOut, EveryFormatWritesTheSameBytesAsTheFirstConversion) {
+    const std::vector<float> left = probingSamples();
+    std::vector<float> right(left.rbegin(), left.rend());
+    const uint32_t renderSeed = 0x9E3779B9u;  // the fixed dither seed of every render
+    for (WavSampleFormat format : {WavSampleFormat::Float32, WavSampleFormat::Int24, WavSampleFormat::Int16}) {
+        SCOPED_TRACE(int(format));
+        std::string path = freshFolder("wav-first") + "\\out.wav";
+        WavFileSink sink;
+        std::string whyNot;
+        ASSERT_TRUE(sink.open(path.c_str(), 44100, &whyNot, format)) << whyNot;
+        // Blocks of uneven sizes: the dither runs on across them.
+        for (size_t at = 0, n = 1; at < left.size(); at += n, n = n * 3 % 1031 + 1) {
+            int32_t frames = int32_t(std::min(n, left.size() - at));
+            ASSERT_TRUE(sink.writeBlock(left.data() + at, right.data() + at, frames));
+        }
+        ASSERT_TRUE(sink.close(&whyNot)) << whyNot;
+        std::vector<uint8_t> b = fileBytes(path);
+        const size_t header = format == WavSampleFormat::Float32 ? 58 : 44;
+        ASSERT_GE(b.size(), header);
+        std::vector<uint8_t> written(b.begin() + header, b.end());
+        std::vector<uint8_t> expected = firstConversion::samples(format, left, right, renderSeed);
+        ASSERT_EQ(written.size(), expected.size());
+        size_t differ = 0;
+        while (differ < written.size() && written[differ] == expected[differ]) ++differ;
+        EXPECT_EQ(differ, written.size()) << "first differing byte";
+    }
+    uint32_t state = 777, reference = 777;
+    for (float x : left) {
+        double first = firstConversion::nextUniform(&reference);
+        double triangular = first - firstConversion::nextUniform(&reference);
+        ASSERT_EQ(toInt16Dithered(x, &state), firstConversion::clampedRound(double(x) * 32768.0 + triangular, -32768, 32767))
+            << x;
+        ASSERT_EQ(toInt24(x), firstConversion::clampedRound(double(x) * 8388608.0, -8388608, 8388607)) << x;
+    }
 }
 
 TEST(WavOut, AFileThatCannotBeMadeSaysWhy) {
