@@ -6,6 +6,9 @@ option(SEMBRO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SEMBRO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT WIN32)
   get_target_property(_media_dir standin_media SOURCE_DIR)
   get_target_property(_media_srcs standin_media SOURCES)
+  # The reader thread's wake word is a library of its own, in the same folder.
+  get_target_property(_wake_srcs standin_wake_word SOURCES)
+  list(APPEND _media_srcs ${_wake_srcs})
   list(TRANSFORM _media_srcs PREPEND ${_media_dir}/)
   add_executable(wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/wav_fuzz.cpp ${_media_srcs})
   target_compile_options(wav_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
