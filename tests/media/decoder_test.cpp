@@ -14,16 +14,11 @@
 #include "host/media/wav_reader.h"
 #include "host/media/media_source.h"
 #include "host/media/media_stream.h"
+#include "tests/media/test_media.h"
 
 namespace {
 
-#ifdef _WIN32
-const char kSeparator = '\\';
-#else
-const char kSeparator = '/';
-#endif
-
-std::string mediaPath(const std::string& name) { return std::string(SEMBRO_TEST_MEDIA_DIR) + kSeparator + name; }
+std::string mediaPath(const std::string& name) { return testMediaPath(name); }
 
 const int64_t kTrackFrames[] = {75007, 101431, 39997, 114659};
 

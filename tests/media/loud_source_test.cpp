@@ -13,14 +13,9 @@
 
 #include "host/media/wav_reader.h"
 #include "host/media/media_source.h"
+#include "tests/media/test_media.h"
 
 namespace {
-
-#ifdef _WIN32
-const char kSeparator = '\\';
-#else
-const char kSeparator = '/';
-#endif
 
 uint32_t oggCrc(const uint8_t* p, size_t n) {
     uint32_t crc = 0;
@@ -34,7 +29,7 @@ uint32_t oggCrc(const uint8_t* p, size_t n) {
 // The file with the output gain of its OpusHead (first page) set to gainQ8
 // dB in Q7.8, the page's checksum made anew.
 std::vector<uint8_t> withHeaderGain(const std::string& name, int16_t gainQ8) {
-    std::ifstream in(std::string(SEMBRO_TEST_MEDIA_DIR) + kSeparator + name, std::ios::binary);
+    std::ifstream in(testMediaPath(name), std::ios::binary);
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (b.size() < 64) return {};
     size_t segments = b[26], page = 27 + segments;

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "host/media/media_tags.h"
+#include "tests/media/test_media.h"
 
 namespace {
 
-#ifdef _WIN32
-const char kSeparator = '\\';
-#else
-const char kSeparator = '/';
-#endif
-
 std::string taggedPath(const std::string& name) {
-    return std::string(SEMBRO_TEST_MEDIA_DIR) + kSeparator + "tagged" + kSeparator + name;
+    return testMediaPath("tagged", name);
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

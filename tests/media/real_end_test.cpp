@@ -15,17 +15,12 @@
 #include <vector>
 
 #include "host/media/media_source.h"
+#include "tests/media/test_media.h"
 
 namespace {
 
-#ifdef _WIN32
-const char kSeparator = '\\';
-#else
-const char kSeparator = '/';
-#endif
-
 std::string damagedPath(const std::string& name) {
-    return std::string(SEMBRO_TEST_MEDIA_DIR) + kSeparator + "damaged" + kSeparator + name;
+    return testMediaPath("damaged", name);
 }
 
 struct Named {
@@ -42,24 +37,6 @@ void noteShort(const char* path, double stated, double real) {
 std::vector<Named> namesOf(const std::string& path) {
     std::lock_guard<std::mutex> hold(namedLock);
     return named[path];
-}
-
-struct Row {
-    std::string name, format;
-    double seconds;  // the data it holds, at most
-};
-
-std::vector<Row> manifest() {
-    std::ifstream in(damagedPath("manifest.tsv"));
-    std::vector<Row> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Row r;
-        if (std::getline(fields, r.name, '\t') && std::getline(fields, r.format, '\t') && fields >> r.seconds)
-            rows.push_back(r);
-    }
-    return rows;
 }
 
 constexpr double kRate = 44100;
@@ -103,9 +80,9 @@ protected:
 };
 
 TEST_F(RealEnd, EveryCutOrLyingFilePlaysToItsRealEndAndIsNamedOnce) {
-    std::vector<Row> rows = manifest();
+    std::vector<DamagedMedia> rows = damagedMediaList();
     ASSERT_EQ(rows.size(), 22u) << "four files for each of five formats, and a zero length for FLAC and MP3";
-    for (const Row& r : rows) {
+    for (const DamagedMedia& r : rows) {
         SCOPED_TRACE(r.name);
         std::string path = damagedPath(r.name), why;
         MediaSource* s = openMediaSource(path.c_str(), &why);
@@ -164,7 +141,9 @@ TEST_F(RealEnd, ALengthNoDataCouldBackIsCorrectedAtOpen) {
         ASSERT_NE(s, nullptr) << why;
         EXPECT_NEAR(s->lengthSeconds(), 16.0, libraryDoubted ? 0.15 : 0.1);
         s->destroy();
-        if (!libraryDoubted) EXPECT_EQ(namesOf(path).size(), 1u);
+        if (!libraryDoubted) {
+            EXPECT_EQ(namesOf(path).size(), 1u);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "host/render/play_report.h"
 #include "host/render/play_summary.h"
 #include "host/render/silence_count.h"
+#include "tests/media/test_media.h"
 #include "tests/win32/host_test_support.h"
 
 namespace {
@@ -25,25 +26,7 @@ constexpr double kRate = 44100;
 constexpr int64_t kBlock = 512;
 
 std::string damagedPath(const std::string& name) {
-    return std::string(SEMBRO_TEST_MEDIA_DIR) + "\\damaged\\" + name;
-}
-
-struct Row {
-    std::string name, format;
-    double seconds;  // the data it holds, at most
-};
-
-std::vector<Row> manifest() {
-    std::ifstream in(damagedPath("manifest.tsv"));
-    std::vector<Row> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Row r;
-        if (std::getline(fields, r.name, '\t') && std::getline(fields, r.format, '\t') && fields >> r.seconds)
-            rows.push_back(r);
-    }
-    return rows;
+    return testMediaPath("damaged", name);
 }
 
 // The longest run of frames silent on both sides in a render's float WAV,
@@ -87,11 +70,11 @@ bool headerSaysMore(const std::string& path, double realSeconds) {
 // come round several times (a lying one would play hours of silence): every
 // hand-over, at the real end of the damaged file too, is gapless.
 TEST(Damaged, EveryCutOrLyingFilePlaysToItsRealEndWithAtMostABlockOfSilence) {
-    std::vector<Row> rows = manifest();
+    std::vector<DamagedMedia> rows = damagedMediaList();
     ASSERT_EQ(rows.size(), 22u) << "four files for each of five formats, and a zero length for FLAC and MP3";
     std::string folder = freshFolder("damaged-media");
     const std::string clean = damagedPath("tone.wav");
-    for (const Row& r : rows) {
+    for (const DamagedMedia& r : rows) {
         SCOPED_TRACE(r.name);
         std::string path = damagedPath(r.name), project = folder + "\\p.shpj", out = folder + "\\out.wav",
                     log = folder + "\\play.log";
@@ -116,9 +99,11 @@ TEST(Damaged, EveryCutOrLyingFilePlaysToItsRealEndWithAtMostABlockOfSilence) {
         int named = occurrences(run.output, r.name + ": "), logged = occurrences(logText, "# short file\t");
         EXPECT_LE(named, 1) << run.output;
         EXPECT_EQ(logged, named) << logText;
-        if (headerSaysMore(path, r.seconds)) EXPECT_EQ(named, 1) << run.output;
-        if (r.format == "wav") EXPECT_EQ(named, 0) << run.output;
-        if (named) EXPECT_TRUE(contains(run.output, " s missing: its data ends at ")) << run.output;
+        // What is named and how: a header that says more is named once, a
+        // WAV never (it plays what it holds).
+        int wanted = headerSaysMore(path, r.seconds) ? 1 : r.format == "wav" ? 0 : named;
+        EXPECT_EQ(named, wanted) << run.output;
+        EXPECT_EQ(named > 0, contains(run.output, " s missing: its data ends at ")) << run.output;
     }
 }
 
