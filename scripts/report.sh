@@ -35,7 +35,7 @@ reports=(
   "bench: the benchmarks${bench:+, a few cases}, 32-bit under Wine and native"
 )
 
-echo "report.sh${*:+ $*}, $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load at the start:$(uptime | sed 's/.*load average://')"
+echo "report.sh${*:+ $*}, $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load at the start:$(awk '{ print " " $1 ", " $2 ", " $3 }' /proc/loadavg)"
 status=0
 for entry in "${reports[@]}"; do
   name=${entry%%:*}
@@ -46,5 +46,5 @@ for entry in "${reports[@]}"; do
   [ "$code" -eq 0 ] || { echo "-- $name could not run (exit code $code)"; status=1; }
   echo "-- $name took $(say_seconds $((SECONDS - began)))"
 done
-echo "load at the end:$(uptime | sed 's/.*load average://')"
+echo "load at the end:$(awk '{ print " " $1 ", " $2 ", " $3 }' /proc/loadavg)"
 exit "$status"

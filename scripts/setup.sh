@@ -17,7 +17,9 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           # The stream's peers: an Icecast server, and a client and a decoder that are not ours.
           icecast2 curl ffmpeg
           # A UTF-8-only locale for the tests of code page 65001 (made below).
-          locales)
+          locales
+          # pgrep and uptime, which a minimal root lacks.
+          procps)
 
 # Debian's source archive: the 32-bit builds take libraries that Debian ships
 # no MinGW build of from their source packages (scripts/debian-source.sh).
@@ -87,6 +89,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo dpkg --add-architecture i386
   # apt's own progress, a line per package fetched, unpacked and set up.
   $sudo apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
+  # clang-22 comes with Debian 12's security updates, which a root made by
+  # debootstrap leaves out of its sources.
+  if [[ " ${missing[*]} " == *" clang-22 "* ]] && ! apt-cache policy clang-22 | grep -q 'Candidate: [0-9]'; then
+    echo "setup: no apt source offers clang-22: it comes with Debian 12's security updates (suite bookworm-security);" \
+      "add that suite of your Debian mirror to the apt sources, as a standard installation has it, and run this again" >&2
+    exit 1
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
     { grep --line-buffered -E '^(Get:|Unpacking|Setting up|E:)' || true; }
   # Debian starts its own icecast2 on every interface with stock passwords;

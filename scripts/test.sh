@@ -40,7 +40,7 @@ steps=(
   "torture: ten seeds side by side, quick rounds"
 )
 
-load() { uptime | sed 's/.*load average: *//'; }
+load() { awk '{ print $1 ", " $2 ", " $3 }' /proc/loadavg; }
 echo "test.sh, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $jobs jobs; load (1, 5, 15 min) at the start: $(load)"
 passed=0 failed=0 failures=() times=()
 began=$SECONDS

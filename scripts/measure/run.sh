@@ -14,7 +14,7 @@ if [ -z "$name" ] || [ "$name" = run ] || [ ! -f "$script" ]; then
   exit 2
 fi
 shift
-load() { uptime | sed 's/.*load average: *//'; }
+load() { awk '{ print $1 ", " $2 ", " $3 }' /proc/loadavg; }
 echo "\$ scripts/measure/${name%.sh}.sh${*:+ $*}"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores; load (1, 5, 15 min) at the start: $(load)"
 began=$SECONDS
