@@ -91,7 +91,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q | { grep --line-buffered -E '^(Get|Hit|Err):' || true; }
   # clang-22 comes with Debian 12's security updates, which a root made by
   # debootstrap leaves out of its sources.
-  if [[ " ${missing[*]} " == *" clang-22 "* ]] && ! apt-cache policy clang-22 | grep -q 'Candidate: [0-9]'; then
+  clang_candidate=$(apt-cache policy clang-22 2>/dev/null | awk '/Candidate:/ { print $2 }')
+  if [[ " ${missing[*]} " == *" clang-22 "* ]] && { [ -z "$clang_candidate" ] || [ "$clang_candidate" = "(none)" ]; }; then
     echo "setup: no apt source offers clang-22: it comes with Debian 12's security updates (suite bookworm-security);" \
       "add that suite of your Debian mirror to the apt sources, as a standard installation has it, and run this again" >&2
     exit 1
