@@ -4,9 +4,11 @@
 # and the rest at 44.1 kHz, rendered once round at 44.1 kHz, in the default
 # mode (one thread) and --threaded, process start included. The references, in the
 # same run and on the same files: Liquidsoap playing them once into a WAV
-# as fast as it can, and ffmpeg decoding and resampling them into one WAV.
-# Prints medians of the runs in x real time, the context switches of a
-# render, and checks that every default run wrote the same file.
+# as fast as it can, ffmpeg decoding and resampling them into one WAV, and
+# sox doing the same file by file into one WAV (sox here reads no MP3).
+# Prints medians of the runs: wall time in x real time, CPU time (the host's
+# with its Wine server's) and the context switches of a render, and checks
+# that every default run wrote the same file.
 #
 # The items are also encoded as MP3 (lame) and FLAC (flac) and timed the
 # same way; a format the host cannot play is named as skipped.
@@ -90,17 +92,35 @@ now() { date +%s.%N; }
 seconds() { python3 -c "import sys; print('%.3f' % (float(sys.argv[2]) - float(sys.argv[1])))" "$1" "$2"; }
 speed() { python3 -c "import sys; print('%.0f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$total" "$1"; }
 
-# One timed command: its wall time into $1.times and, from its rusage, its
-# voluntary plus involuntary context switches into $1.switches.
+# The CPU time, in clock ticks, of this prefix's Wine server: the process
+# whose working folder is the prefix's server folder.
+serverTicks() {
+    local dir pid
+    dir="server-$(stat -c '%D' "$WINEPREFIX")-$(stat -c '%i' "$WINEPREFIX" | xargs printf '%x')"
+    for pid in /proc/[0-9]*; do
+        [[ "$(readlink "$pid/cwd" 2>/dev/null)" == */"$dir" ]] || continue
+        awk '{ print $14 + $15 }' "$pid/stat"
+        return
+    done
+    echo 0
+}
+tick=$(getconf CLK_TCK)
+
+# One timed command: its wall time into $1.times, from its rusage its CPU
+# time (with the Wine server's meanwhile) into $1.cpu and its voluntary plus
+# involuntary context switches into $1.switches.
 timed() {
     local name="$1"
     shift
-    local began ended
+    local began ended before after
+    before=$(serverTicks)
     began=$(now)
-    /usr/bin/time -f '%w %c' -o "$name.rusage" "$@" >"$name.log" 2>&1 || { cat "$name.log" >&2; return 1; }
+    /usr/bin/time -f '%w %c %U %S' -o "$name.rusage" "$@" >"$name.log" 2>&1 || { cat "$name.log" >&2; return 1; }
     ended=$(now)
+    after=$(serverTicks)
     seconds "$began" "$ended" >>"$name.times"
     awk '{ print $1 + $2 }' "$name.rusage" >>"$name.switches"
+    awk -v s=$((after - before)) -v t="$tick" '{ printf "%.3f\n", $3 + $4 + s / t }' "$name.rusage" >>"$name.cpu"
 }
 
 ffmpeg_render() {  # FILES...: one WAV of them all at 44.1 kHz, as the render writes (32-bit float)
@@ -128,13 +148,20 @@ EOF
     liquidsoap render.liq
 }
 
-export -f ffmpeg_render liquidsoap_render
+sox_render() {  # FILES...: each at 44.1 kHz into one stream, written as one WAV (32-bit float)
+    local f
+    for f in "$@"; do
+        sox -V1 "$f" -t raw -e floating-point -b 32 -c 2 -r 44100 -
+    done | sox -V1 -t raw -e floating-point -b 32 -c 2 -r 44100 - -e floating-point -b 32 sox.wav
+}
+
+export -f ffmpeg_render liquidsoap_render sox_render
 
 echo "20 items, $total s of audio in all (six at 48 kHz), medians of $runs runs"
 for kind in WAV MP3 FLAC; do
     ext="${kind,,}"
     items=(item*."$ext")
-    rm -f ./*.times ./*.switches
+    rm -f ./*.times ./*.switches ./*.cpu
     # A second of audio says whether the host plays the format at all.
     if ! run new-project "speed-$ext.shpj" --plugin "$plugin" --normal "${items[@]}" >probe.log 2>&1 ||
         ! run render "speed-$ext.shpj" probe.wav --plugin "$plugin" --seconds 1 --no-save \
@@ -156,18 +183,26 @@ for kind in WAV MP3 FLAC; do
         done
         timed liquidsoap bash -c 'liquidsoap_render "$1"' _ "items-$ext.m3u"
         timed ffmpeg bash -c 'ffmpeg_render "$@"' _ "${items[@]}"
+        [ "$kind" = MP3 ] || timed sox bash -c 'sox_render "$@"' _ "${items[@]}"
     done
     echo "$kind:"
-    for mode in default threaded liquidsoap ffmpeg; do
+    refs=(liquidsoap ffmpeg); [ "$kind" = MP3 ] || refs+=(sox)
+    for mode in default threaded "${refs[@]}"; do
         t=$(median <"$mode.times")
-        printf '  %-14s %6.2f s: %5s x real time, %8s context switches\n' "$mode" "$t" "$(speed "$t")" \
+        c=$(median <"$mode.cpu")
+        printf '  %-11s %6.2f s: %5s x real time, cpu %6.2f s (cpu/wall %4.2f), %8s context switches\n' "$mode" "$t" \
+            "$(speed "$t")" "$c" "$(python3 -c "import sys; print(float(sys.argv[1]) / float(sys.argv[2]))" "$c" "$t")" \
             "$(median <"$mode.switches")"
     done
-    ours=$(median <default.times)
-    python3 -c "import sys; o, l, f = map(float, sys.argv[1:]); print('  default against Liquidsoap: %.2f x, against ffmpeg: %.2f x' % (l / o, f / o))" \
-        "$ours" "$(median <liquidsoap.times)" "$(median <ffmpeg.times)"
+    against="  default against (their wall time over ours):"
+    for mode in "${refs[@]}"; do
+        against+=" $mode $(python3 -c "import sys; print('%.2f x' % (float(sys.argv[2]) / float(sys.argv[1])))" \
+            "$(median <default.times)" "$(median <"$mode.times")"),"
+    done
+    echo "${against%,}"
+    [ "$kind" = MP3 ] && echo "  (sox here reads no MP3)"
     distinct=$(printf '%s\n' "${sums[@]}" | sort -u | wc -l)
     [ "$distinct" -eq 1 ] && echo "  every default run wrote the same file" ||
         echo "  default runs wrote $distinct different files"
 done
-rm -f speed.wav probe.wav liquidsoap.wav ffmpeg.wav
+rm -f speed.wav probe.wav liquidsoap.wav ffmpeg.wav sox.wav

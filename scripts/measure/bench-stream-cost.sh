@@ -4,8 +4,12 @@
 # Ogg Vorbis, through the real plug-in DLL and the stand-in host under Wine,
 # against ffmpeg streaming the same demo files live (-re), at 44.1 kHz, encoded
 # with the same bitrate, to the same server. Prints the
-# CPU time per second of audio (the host's process and its Wine server
+# CPU time per second of audio (the host's processes and its Wine server
 # together; ffmpeg's process), medians of the runs, and ours against ffmpeg.
+# Under Wine the stream runs again as a second process in a hidden window
+# station, which Wine starts detached, so no wait() reaps it and its time
+# is not in the first one's rusage: the host's time is counted by perf stat,
+# which follows every process and thread it starts.
 # Each run is pinned to one core (taskset), so what one costs cannot hide
 # in another core's idle time.
 #
@@ -34,8 +38,7 @@ source "$top/scripts/demo-media.sh"
 for tool in /usr/bin/time ffmpeg taskset; do
     command -v "$tool" >/dev/null || { echo "bench-stream-cost: needs $tool (bash scripts/setup.sh installs it)" >&2; exit 1; }
 done
-[ "$profile" = 0 ] || command -v perf >/dev/null ||
-    { echo "bench-stream-cost: --profile needs perf (apt-get install linux-perf)" >&2; exit 1; }
+command -v perf >/dev/null || { echo "bench-stream-cost: needs perf (apt-get install linux-perf)" >&2; exit 1; }
 work="$build/stream-cost"
 rm -rf "$work"
 mkdir -p "$work"
@@ -84,13 +87,13 @@ core=$(($(nproc) - 1))
 host_stream() {
     local format="$1" before after
     before=$(serverTicks)
-    /usr/bin/time -f '%U %S' -o rusage taskset -c "$core" "$top/scripts/wine-run.sh" "$host" stream cost.shpj \
+    perf stat -x, -e task-clock -o task-clock taskset -c "$core" "$top/scripts/wine-run.sh" "$host" stream cost.shpj \
         --plugin "$plugin" --server "http://127.0.0.1:$port/host.$format" --password-file "$work/ice/password" \
         --format "$format" --bitrate 128 --seconds "$seconds" --seed 1 --no-save >"host-$format.log" 2>&1 ||
         { cat "host-$format.log" >&2; return 1; }
     after=$(serverTicks)
-    awk -v s=$((after - before)) -v t="$tick" '{ printf "%.3f %.3f %.3f\n", $1 + $2 + s / t, $1 + $2, s / t }' rusage \
-        >>"host-$format.runs"
+    awk -F, -v s=$((after - before)) -v t="$tick" '$3 == "task-clock" { c = $1 / 1000
+        printf "%.3f %.3f %.3f\n", c + s / t, c, s / t }' task-clock >>"host-$format.runs"
 }
 
 # ffmpeg FORMAT: the same files streamed live by ffmpeg; appends to ffmpeg-FORMAT.runs.
@@ -119,7 +122,7 @@ fmt, seconds = sys.argv[1], float(sys.argv[2])
 def med(who, column=0):
     return statistics.median(float(l.split()[column]) for l in open('%s-%s.runs' % (who, fmt))) * 1000 / seconds
 host, ffmpeg = med('host'), med('ffmpeg')
-print('  %-4s host %6.1f ms CPU per s of audio (process %.1f, Wine server %.1f), ffmpeg %6.1f ms: %.2f x ffmpeg'
+print('  %-4s host %6.1f ms CPU per s of audio (processes %.1f, Wine server %.1f), ffmpeg %6.1f ms: %.2f x ffmpeg'
       % (fmt, host, med('host', 1), med('host', 2), ffmpeg, host / ffmpeg))
 PY
 done
