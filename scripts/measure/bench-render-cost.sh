@@ -56,31 +56,19 @@ done
 run "$host" make-demo-media 'Z:'"$work/media" >/dev/null
 run "$host" new-project cost.shpj --plugin "$plugin" --normal 'Z:'"$work/media" >/dev/null 2>&1
 
-# The CPU time, in clock ticks, of this prefix's Wine server: the process
-# whose working folder is the prefix's server folder.
-serverTicks() {
-    local dir pid
-    dir="server-$(stat -c '%D' "$WINEPREFIX")-$(stat -c '%i' "$WINEPREFIX" | xargs printf '%x')"
-    for pid in /proc/[0-9]*; do
-        [[ "$(readlink "$pid/cwd" 2>/dev/null)" == */"$dir" ]] || continue
-        awk '{ print $14 + $15 }' "$pid/stat"
-        return
-    done
-    echo 0
-}
-tick=$(getconf CLK_TCK)
+source "$top/scripts/measure/wine-server-cpu.sh"
 last=$(($(nproc) - 1))
 
 # timed NAME CORES BUILD FLAG FORMAT: one render; appends "wall cpu" to NAME.runs.
 timed() {
     local name="$1" cores="$2" b="$3" flag="$4" format="$5" before after
     local pin="$last"; [ "$cores" -gt 1 ] && pin="$((last - cores + 1))-$last"
-    before=$(serverTicks)
+    before=$(server_ticks)
     # shellcheck disable=SC2086
     /usr/bin/time -f '%e %U %S' -o "$name.rusage" taskset -c "$pin" "$top/scripts/wine-run.sh" "${hostOf[$b]}" \
         render cost.shpj "$name.wav" --plugin "${pluginOf[$b]}" --seconds "$seconds" --seed 1 --no-save --quiet \
         --format "$format" $flag >"$name.log" 2>&1 || { cat "$name.log" >&2; return 1; }
-    after=$(serverTicks)
+    after=$(server_ticks)
     awk -v s=$((after - before)) -v t="$tick" '{ printf "%s %.3f\n", $1, $2 + $3 + s / t }' "$name.rusage" >>"$name.runs"
 }
 

@@ -92,19 +92,7 @@ now() { date +%s.%N; }
 seconds() { python3 -c "import sys; print('%.3f' % (float(sys.argv[2]) - float(sys.argv[1])))" "$1" "$2"; }
 speed() { python3 -c "import sys; print('%.0f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$total" "$1"; }
 
-# The CPU time, in clock ticks, of this prefix's Wine server: the process
-# whose working folder is the prefix's server folder.
-serverTicks() {
-    local dir pid
-    dir="server-$(stat -c '%D' "$WINEPREFIX")-$(stat -c '%i' "$WINEPREFIX" | xargs printf '%x')"
-    for pid in /proc/[0-9]*; do
-        [[ "$(readlink "$pid/cwd" 2>/dev/null)" == */"$dir" ]] || continue
-        awk '{ print $14 + $15 }' "$pid/stat"
-        return
-    done
-    echo 0
-}
-tick=$(getconf CLK_TCK)
+source "$top/scripts/measure/wine-server-cpu.sh"
 
 # One timed command: its wall time into $1.times, from its rusage its CPU
 # time (with the Wine server's meanwhile) into $1.cpu and its voluntary plus
@@ -113,11 +101,11 @@ timed() {
     local name="$1"
     shift
     local began ended before after
-    before=$(serverTicks)
+    before=$(server_ticks)
     began=$(now)
     /usr/bin/time -f '%w %c %U %S' -o "$name.rusage" "$@" >"$name.log" 2>&1 || { cat "$name.log" >&2; return 1; }
     ended=$(now)
-    after=$(serverTicks)
+    after=$(server_ticks)
     seconds "$began" "$ended" >>"$name.times"
     awk '{ print $1 + $2 }' "$name.rusage" >>"$name.switches"
     awk -v s=$((after - before)) -v t="$tick" '{ printf "%.3f\n", $3 + $4 + s / t }' "$name.rusage" >>"$name.cpu"

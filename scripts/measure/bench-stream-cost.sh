@@ -43,15 +43,9 @@ work="$build/stream-cost"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-# A prefix of its own with the null display driver, as on air: the stream
-# keeps the plug-in's editor in a window there, for its titles.
-export WINEPREFIX="$build/wineprefix-stream-cost"
-cleanup() {
-    "$top/scripts/icecast-local.sh" stop "$work/ice" || true
-    "$top/scripts/wine-server.sh" stop
-}
+cleanup() { "$top/scripts/icecast-local.sh" stop "$work/ice" || true; }
 trap cleanup EXIT
-"$top/scripts/wine-server.sh" start
+"$top/scripts/wine-server.sh" start >/dev/null 2>&1 || true
 
 run() { "$top/scripts/wine-run.sh" "$host" "$@"; }
 read_demo_media < <(run make-demo-media 'Z:'"$work/media")
@@ -67,31 +61,19 @@ done >files.txt
 port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
 password="$(cat "$work/ice/password")"
 
-# The CPU time, in clock ticks, of this prefix's Wine server: the process
-# whose working folder is the prefix's server folder.
-serverTicks() {
-    local dir pid
-    dir="server-$(stat -c '%D' "$WINEPREFIX")-$(stat -c '%i' "$WINEPREFIX" | xargs printf '%x')"
-    for pid in /proc/[0-9]*; do
-        [[ "$(readlink "$pid/cwd" 2>/dev/null)" == */"$dir" ]] || continue
-        awk '{ print $14 + $15 }' "$pid/stat"
-        return
-    done
-    echo 0
-}
-tick=$(getconf CLK_TCK)
+source "$top/scripts/measure/wine-server-cpu.sh"
 core=$(($(nproc) - 1))
 
 # host FORMAT: one stream by the host; appends its CPU seconds to
 # host-FORMAT.runs: the whole, then the process and its Wine server apart.
 host_stream() {
     local format="$1" before after
-    before=$(serverTicks)
+    before=$(server_ticks)
     perf stat -x, -e task-clock -o task-clock taskset -c "$core" "$top/scripts/wine-run.sh" "$host" stream cost.shpj \
         --plugin "$plugin" --server "http://127.0.0.1:$port/host.$format" --password-file "$work/ice/password" \
         --format "$format" --bitrate 128 --seconds "$seconds" --seed 1 --no-save >"host-$format.log" 2>&1 ||
         { cat "host-$format.log" >&2; return 1; }
-    after=$(serverTicks)
+    after=$(server_ticks)
     awk -F, -v s=$((after - before)) -v t="$tick" '$3 == "task-clock" { c = $1 / 1000
         printf "%.3f %.3f %.3f\n", c + s / t, c, s / t }' task-clock >>"host-$format.runs"
 }

@@ -8,12 +8,12 @@
 # files are. render and stream each name both files once, play the rest for
 # as long as asked, and save the rotation.
 #
-# Usage: damaged_media.sh SOURCE-DIR BUILD-DIR
+# Usage: stream_damaged_media.sh SOURCE-DIR BUILD-DIR
 set -euo pipefail
 top="$1" build="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/stream_env.sh"
-fail() { echo "damaged_media: $*" >&2; exit 1; }
+fail() { echo "stream_damaged_media: $*" >&2; exit 1; }
 media="$build/test-media"
 python3 "$here/stream_check.py" media "$work/media" >/dev/null
 rm -f "$work/media/ids/"*
