@@ -160,7 +160,9 @@ TEST(ControlServer, RefusesWhatIsNotACommandOfThisPage) {
                                                                 : c.Delete(k.path, k.headers);
         ASSERT_TRUE(res) << k.path;
         EXPECT_EQ(res->status, k.status) << k.method << " " << k.path << " " << k.body << " -> " << res->body;
-        if (k.status != 200) EXPECT_EQ(res->body.rfind("{\"error\":\"", 0), 0u) << res->body;
+        if (k.status != 200) {
+            EXPECT_EQ(res->body.rfind("{\"error\":\"", 0), 0u) << res->body;
+        }
     }
     std::string longText(70 * 1024, 'a');
     auto res = post(c, "/api/filter", "text=" + longText);
