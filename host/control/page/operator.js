@@ -7,6 +7,9 @@ const ROW_H = 22;          // fixed row height the virtual list relies on (px)
 const DRAW_EXTRA = 5;      // rows drawn above and below the view
 const FETCH_EXTRA = 100;   // rows fetched above and below the view
 const MAX_FETCH = 1000;    // the server's limit per /api/rows request
+const FOLLOW_REACH = 8;    // how far a selected row may have moved and still be found
+const FOLLOW_MAX = 20000;  // rows looked at, at most, to follow a selection
+const FOLLOW_REQUESTS = 20;
 const POLL_MS = 500, TICK_MS = 200, FILTER_MS = 300, CONFIRM_OVER = 10;
 const $ = (id) => document.getElementById(id);
 
@@ -16,11 +19,13 @@ const page = {
   state: null, stateAt: 0,   // last /api/state answer and performance.now() when it came
   rowsVersion: -1, rowCount: 0,
   cache: new Map(),          // row -> record from /api/rows, all of rowsVersion
-  selected: new Map(),       // item number -> path, in rowsVersion's numbering
+  selected: new Map(),       // item number -> {path, row}, in selVersion's numbering
+  selVersion: -1,
   anchorRow: -1,             // where a Shift-click range starts
   fetching: false, fetchAgain: false,
   polling: false, pollAgain: false, pollTimer: 0,
   filterTimer: 0, filterSending: false,
+  following: null,          // the version a selection is being followed to
   paramBusy: new Set(), mediaDir: null, messageFromPoll: false,
   token: readToken(),
 };
@@ -172,39 +177,64 @@ async function fetchRows() {
 function takeRows(d) {
   if (d.version !== page.rowsVersion) {
     page.cache = new Map();
-    followSelection(d.items);
     page.rowsVersion = d.version;
   } else if (page.cache.size > 20 * MAX_FETCH) {
     page.cache = new Map();
   }
   page.rowCount = d.rows;
   for (const it of d.items) page.cache.set(it.row, it);
+  if (page.selected.size && page.selVersion !== d.version) followSelection(d.version);
   draw();
   if (window.sembroTimes.firstRows === null) window.sembroTimes.firstRows = performance.now();
 }
 
-// The queues moved on (an item ended, someone else changed them): keep the
-// selected items that can be found again by path in the fresh rows.
-function followSelection(items) {
-  if (!page.selected.size) return;
+// The queues moved on (an item ended, someone else changed them): find the
+// selected items again by path near the rows they had, so a selection
+// survives the rotation. Rows not yet at hand are fetched, up to FOLLOW_MAX.
+async function followSelection(version) {
+  if (page.following === version) return;
+  page.following = version;
+  const near = new Map();  // row -> record of `version`
+  for (const [row, rec] of page.cache) near.set(row, rec);
+  const wanted = rowsAround([...page.selected.values()].map((e) => e.row)).filter((r) => !near.has(r));
+  for (let i = 0, asked = 0; i < wanted.length && asked < FOLLOW_REQUESTS; ++asked) {
+    const from = wanted[i];
+    const r = await api('GET', '/api/rows?from=' + from + '&count=' + MAX_FETCH);
+    if (r.status !== 200 || r.data.version !== version) { page.following = null; return; }  // a newer follow comes
+    for (const it of r.data.items) near.set(it.row, it);
+    while (i < wanted.length && wanted[i] < from + MAX_FETCH) ++i;
+  }
+  page.following = null;
+  if (page.rowsVersion !== version || page.selVersion === version) return;
   const byPath = new Map();
-  for (const it of items) {
+  for (const it of near.values()) {
     if (!byPath.has(it.path)) byPath.set(it.path, []);
-    byPath.get(it.path).push(it.item);
+    byPath.get(it.path).push(it);
   }
   const kept = new Map();
-  for (const [item, path] of page.selected) {
-    let best = -1;
-    for (const c of byPath.get(path) || []) {
-      if (!kept.has(c) && (best < 0 || Math.abs(c - item) < Math.abs(best - item))) best = c;
+  for (const [item, old] of page.selected) {
+    let best = null;
+    for (const c of byPath.get(old.path) || []) {
+      if (!kept.has(c.item) && (!best || Math.abs(c.item - item) < Math.abs(best.item - item))) best = c;
     }
-    if (best >= 0) kept.set(best, path);
+    if (best) kept.set(best.item, {path: best.path, row: best.row});
   }
   const lost = page.selected.size - kept.size;
   page.selected = kept;
+  page.selVersion = version;
   page.anchorRow = -1;
   if (lost) say('The list changed: ' + lost + ' selected item(s) could not be found again and were deselected.', 'info');
   showSelectionButtons();
+  draw();
+}
+
+// Rows within FOLLOW_REACH of the given ones, ascending, each once.
+function rowsAround(rows) {
+  const out = new Set();
+  for (const row of rows) {
+    for (let r = Math.max(0, row - FOLLOW_REACH); r <= row + FOLLOW_REACH && out.size <= FOLLOW_MAX; ++r) out.add(r);
+  }
+  return [...out].sort((a, b) => a - b);
 }
 
 function draw() {
@@ -228,7 +258,7 @@ function draw() {
     el.style.top = (row * ROW_H) + 'px';
     el.classList.toggle('pending', !rec);
     el.classList.toggle('playing', rec ? (playingRow >= 0 ? row === playingRow : rec.playing) : false);
-    el.classList.toggle('selected', !!rec && page.selected.has(rec.item));
+    el.classList.toggle('selected', !!rec && page.selVersion === page.rowsVersion && page.selected.has(rec.item));
   }
   for (let i = Math.max(0, end - first); i < old.length; ++i) old[i].remove();
   return missing;
@@ -258,18 +288,18 @@ async function clickRow(e) {
   const rec = rowRecord(e.target);
   if (!rec) return;
   const toggle = e.ctrlKey || e.metaKey;
+  if (page.selVersion !== page.rowsVersion) selectOnly(null);  // a selection still being followed
   if (e.shiftKey && page.anchorRow >= 0) {
     const range = await recordsBetween(page.anchorRow, rec.row);
     if (!range) return;
     if (!toggle) page.selected = new Map();
-    for (const r of range) page.selected.set(r.item, r.path);
+    for (const r of range) page.selected.set(r.item, {path: r.path, row: r.row});
   } else if (toggle) {
     if (page.selected.has(rec.item)) page.selected.delete(rec.item);
-    else page.selected.set(rec.item, rec.path);
+    else page.selected.set(rec.item, {path: rec.path, row: rec.row});
     page.anchorRow = rec.row;
   } else {
-    page.selected = new Map([[rec.item, rec.path]]);
-    page.anchorRow = rec.row;
+    selectOnly(rec);
   }
   draw();
   showSelectionButtons();
@@ -292,7 +322,17 @@ async function recordsBetween(a, b) {
     for (const it of r.data.items) if (it.row <= hi) out.push(it);
     row = r.data.items[r.data.items.length - 1].row + 1;
   }
+  if (page.rowsVersion !== version) {
+    say('The list changed while the range was being selected; please select again.');
+    return null;
+  }
   return out;
+}
+
+function selectOnly(rec) {
+  page.selected = rec ? new Map([[rec.item, {path: rec.path, row: rec.row}]]) : new Map();
+  page.selVersion = page.rowsVersion;
+  page.anchorRow = rec ? rec.row : -1;
 }
 
 function showSelectionButtons() {
@@ -311,7 +351,7 @@ async function command(what, path, params, quiet) {
   if (r.status === 200) {
     if (!quiet) say('Done: ' + (r.data.done || what) + '.', 'info');
   } else if (r.status === 409) {
-    say(r.data.error + ' The page has reloaded the list; check the selection and try again.');
+    say(r.data.error + ' The list has been reloaded.');
     page.rowsVersion = -1;
   } else {
     say(r.data.error);
@@ -325,8 +365,8 @@ async function selectionCommand(action, what) {
   if (!items.length) { say('Select one or more rows first.'); return; }
   if (action === 'remove' && items.length > CONFIRM_OVER &&
       !confirm('Remove ' + items.length + ' selected items from the list?')) return;
-  const ok = await command(what, '/api/selection', {action, items: items.join(','), version: page.rowsVersion});
-  if (ok) { page.selected = new Map(); page.anchorRow = -1; showSelectionButtons(); draw(); }
+  const ok = await command(what, '/api/selection', {action, items: items.join(','), version: page.selVersion});
+  if (ok) { selectOnly(null); showSelectionButtons(); draw(); }
 }
 
 function sendFilter() {
@@ -408,7 +448,7 @@ function start() {
   list.addEventListener('dblclick', (e) => {
     const rec = rowRecord(e.target);
     if (!rec) return;
-    page.selected = new Map([[rec.item, rec.path]]);
+    selectOnly(rec);
     draw();
     selectionCommand('next', 'play next');
   });
