@@ -11,10 +11,13 @@ step; on failure prints one clear line and exits 1.
 """
 import argparse
 import json
+import os
 import re
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -89,7 +92,18 @@ def wait_for(driver, failure, seconds, probe):
         time.sleep(0.05)
 
 
-def open_page(driver, url):
+def check_answers(url):
+    """Fails clearly when nothing serves the page, before a browser starts."""
+    try:
+        with urllib.request.urlopen(url, timeout=STEP_SECONDS) as answer:
+            answer.read(1)
+    except urllib.error.HTTPError as e:
+        raise Failure('%s answers HTTP %d, not the operator\'s page' % (url, e.code))
+    except (urllib.error.URLError, OSError) as e:
+        raise Failure('nothing answers at %s (%s)' % (url, getattr(e, 'reason', e)))
+
+
+def open_page(driver, url, token):
     try:
         driver.get(url)
     except WebDriverException as e:
@@ -97,6 +111,10 @@ def open_page(driver, url):
     if text_of(driver, 'playing-name') is None:
         raise Failure('%s is not the operator\'s page (no #playing-name)' % url)
     driver.execute_script(PROBE)
+    if token:
+        field = driver.find_element(By.ID, 'token')
+        driver.execute_script('arguments[0].value = arguments[1];'
+                              'arguments[0].dispatchEvent(new Event("change"));', field, token)
 
 
 def shown_after(driver, element_id, text, since):
@@ -150,7 +168,7 @@ def choose_next(driver, avoid):
 
 
 def skip_then_next(driver, args):
-    open_page(driver, args.url)
+    open_page(driver, args.url, args.token)
     a = wait_for(driver, 'the page showed no playing item within {s} s', STEP_SECONDS, lambda: text_of(driver, 'playing-name'))
     step('playing: %s' % a)
     driver.find_element(By.ID, 'skip').click()
@@ -178,7 +196,7 @@ def shown_row_count(driver):
 
 def load(driver, args):
     n = args.expect_rows
-    open_page(driver, args.url)
+    open_page(driver, args.url, args.token)
     first = wait_for(driver, 'the page drew no rows within {s} s', STEP_SECONDS,
                      lambda: driver.execute_script('return window.sembroTimes.firstRows;'))
     step('first rows drawn %.1f ms after the page started' % first)
@@ -208,17 +226,17 @@ def main():
     parser.add_argument('--expect-rows', type=int, help='load: the rows the list must show')
     parser.add_argument('--wait', type=float, default=60, help='skip-then-next: seconds to wait for the chosen item')
     parser.add_argument('--out', required=True, help='where to write the result as JSON')
+    parser.add_argument('--token', default='', help='the control password, when the host asks for one')
     args = parser.parse_args()
     if args.do == 'load' and (args.expect_rows is None or args.expect_rows < 0):
         parser.error('--do load needs --expect-rows N (N >= 0)')
-    try:
-        with open(args.out, 'w', encoding='utf-8'):
-            pass
-    except OSError as e:
-        parser.error('cannot write %s: %s' % (args.out, e.strerror))
+    out_dir = os.path.dirname(os.path.abspath(args.out))
+    if not os.access(out_dir, os.W_OK):
+        parser.error('cannot write %s: no writable folder %s' % (args.out, out_dir))
 
     driver = None
     try:
+        check_answers(args.url)
         with tempfile.TemporaryDirectory(prefix='operator-browser-') as user_dir:
             try:
                 driver = open_browser(user_dir)
