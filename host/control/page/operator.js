@@ -10,6 +10,7 @@ const MAX_FETCH = 1000;    // the server's limit per /api/rows request
 const FOLLOW_REACH = 8;    // how far a selected row may have moved and still be found
 const FOLLOW_MAX = 20000;  // rows looked at, at most, to follow a selection
 const FOLLOW_REQUESTS = 20;
+const RUN_ON_MAX = 2;       // seconds the clocks run on without a fresh state
 const POLL_MS = 500, TICK_MS = 200, FILTER_MS = 300, CONFIRM_OVER = 10;
 const $ = (id) => document.getElementById(id);
 
@@ -43,6 +44,8 @@ function clock(seconds) {
   const s = Math.max(0, Math.floor(Number.isFinite(seconds) ? seconds : 0));
   return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
 }
+
+const sentence = (text) => (/[.!?]$/.test(text) ? text : text + '.');
 
 function say(text, kind) {
   const m = $('message');
@@ -137,7 +140,7 @@ function tick() {
   const s = page.state;
   if (!s) return;
   const running = s.params && s.params.Play;
-  const passed = running ? (performance.now() - page.stateAt) / 1000 : 0;
+  const passed = running ? Math.min(RUN_ON_MAX, (performance.now() - page.stateAt) / 1000) : 0;
   if (s.playing) {
     const length = s.playing.length || 0;
     const elapsed = Math.min(length, s.playing.elapsed + passed);
@@ -351,8 +354,10 @@ async function command(what, path, params, quiet) {
   if (r.status === 200) {
     if (!quiet) say('Done: ' + (r.data.done || what) + '.', 'info');
   } else if (r.status === 409) {
-    say(r.data.error + ' The list has been reloaded.');
+    say(sentence(r.data.error) + ' The list has been reloaded.');
     page.rowsVersion = -1;
+  } else if (r.status === 413 && path === '/api/selection') {
+    say(sentence(r.data.error) + ' Select fewer items at a time.');
   } else {
     say(r.data.error);
   }
