@@ -71,7 +71,7 @@ async function api(method, path, params) {
   if (!data || typeof data !== 'object') {
     data = {error: 'The host sent an answer the page cannot read (HTTP ' + res.status + ').'};
   }
-  if (res.status === 403) $('token-box').hidden = false;
+  if (res.status === 403 && method === 'GET') $('token-box').hidden = false;  // a POST's 403 may be its path's
   if (res.status !== 200 && typeof data.error !== 'string') data.error = 'The host refused (HTTP ' + res.status + ').';
   return {status: res.status, data};
 }
@@ -86,7 +86,7 @@ async function poll() {
   if (r.status === 200) {
     if (page.messageFromPoll) say('');
     showState(r.data);
-  } else if (!$('message').textContent || page.messageFromPoll) {
+  } else if ($('message').textContent !== r.data.error) {
     say(r.data.error);
     page.messageFromPoll = true;
   }
@@ -99,7 +99,7 @@ function showState(s) {
   const before = page.state;
   page.state = s;
   page.stateAt = performance.now();
-  if (!s.tokenNeeded) $('token-box').hidden = true;
+  $('token-box').hidden = !s.tokenNeeded;
   $('next-name').textContent = s.next ? s.next.name : '';
   $('next-info').textContent = !s.next ? '(nothing)' : s.next.queue === 'ID' ? '(ID)' : '';
   $('playing-name').textContent = s.playing ? s.playing.name : '';
@@ -142,10 +142,11 @@ function tick() {
   const running = s.params && s.params.Play;
   const passed = running ? Math.min(RUN_ON_MAX, (performance.now() - page.stateAt) / 1000) : 0;
   if (s.playing) {
-    const length = s.playing.length || 0;
-    const elapsed = Math.min(length, s.playing.elapsed + passed);
-    $('playing-time').textContent = clock(elapsed) + ' elapsed · ' + clock(Math.ceil(length - elapsed)) + ' left';
-    $('playing-progress').value = length > 0 ? elapsed / length : 0;
+    const length = s.playing.length > 0 ? s.playing.length : 0;  // 0: not known (yet)
+    const elapsed = length ? Math.min(length, s.playing.elapsed + passed) : s.playing.elapsed + passed;
+    $('playing-time').textContent = clock(elapsed) + ' elapsed' +
+      (length ? ' · ' + clock(Math.ceil(length - elapsed)) + ' left' : '');
+    $('playing-progress').value = length ? elapsed / length : 0;
   } else {
     $('playing-time').textContent = '';
     $('playing-progress').value = 0;
@@ -340,6 +341,7 @@ function selectOnly(rec) {
 
 function showSelectionButtons() {
   const none = page.selected.size === 0;
+  $('selection-count').textContent = none ? '' : page.selected.size + ' selected';
   for (const id of ['play-next', 'remove', 'set-id', 'set-normal', 'prolong']) $(id).disabled = none;
 }
 
@@ -352,7 +354,7 @@ async function command(what, path, params, quiet) {
   rec.answeredAt = performance.now();
   rec.status = r.status;
   if (r.status === 200) {
-    if (!quiet) say('Done: ' + (r.data.done || what) + '.', 'info');
+    if (!quiet) say('Done: ' + what + '.', 'info');
   } else if (r.status === 409) {
     say(sentence(r.data.error) + ' The list has been reloaded.');
     page.rowsVersion = -1;
@@ -410,7 +412,11 @@ const joinPath = (dir, name) => (dir ? dir + '/' + name : name);
 async function openMedia(dir) {
   page.mediaDir = dir;
   const r = await api('GET', '/api/media?dir=' + encodeURIComponent(dir));
-  if (r.status !== 200) { say(r.data.error); return; }
+  if (r.status !== 200) {
+    if (r.status === 403) page.mediaDir = null;  // again once the token is right
+    say(r.data.error);
+    return;
+  }
   $('media-dir').textContent = 'Media folder' + (r.data.dir ? ' / ' + r.data.dir : '');
   const list = $('media-list');
   list.replaceChildren();
@@ -446,7 +452,7 @@ function start() {
   on('add', () => {
     const path = $('add-path').value.trim();
     if (!path) { say('Type a file or folder under the media folder, or pick one below.'); return; }
-    command('add', '/api/add', {path});
+    command('add media', '/api/add', {path});
   });
   const list = $('list');
   list.addEventListener('click', clickRow);
