@@ -58,7 +58,18 @@ status=0
 if [ "$mode" = commands ]; then
   python3 "$here/operator_commands.py" "$page" "$work/media" || status=$?
 else
-  python3 "$here/operator_browser.py" --url "$page" --do skip-then-next --out "$work/browser.json" || status=$?
+  # Debian's own Python, where Debian's Selenium is installed (a python3
+  # earlier in PATH, such as a pyenv one, lacks it).
+  /usr/bin/python3 "$here/operator_browser.py" --url "$page" --do skip-then-next --out "$work/browser.json" || status=$?
+fi
+# The title of the item the page saw start goes out at the editor's next
+# status tick.
+if [ "$mode" = browser ] && [ "$status" -eq 0 ]; then
+  next=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["next"].rsplit(".", 1)[0])' "$work/browser.json")
+  for _ in $(seq 50); do
+    grep -qF "$(printf '	title	%s' "$next")" "$work/stream.out" && break
+    sleep 0.1
+  done
 fi
 kill "$stream_pid" 2>/dev/null || true  # the log so far is written, item by item
 wait "$stream_pid" 2>/dev/null || true
