@@ -50,6 +50,19 @@ std::string fullPath(const std::string& path) {
     return n > 0 && n < sizeof full ? std::string(full) : path;
 }
 
+double millisecondsSince(LARGE_INTEGER start) {
+    LARGE_INTEGER now, rate;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(rate.QuadPart);
+}
+
+LARGE_INTEGER counterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
 ControlAnswer done(const char* what) { return {200, std::string("{\"done\":\"") + what + "\"}"}; }
 ControlAnswer refused(int status, const std::string& sentence) { return {status, jsonError(sentence)}; }
 
@@ -140,7 +153,10 @@ void ControlDesk::service(const Player& player, const ViewStream& stream) {
         if (held_.kind == ControlCommand::Kind::selection && filterTyped_ &&
             GetTickCount() - filterTypedAt_ < kFilterSettlesMs)
             break;  // the rows it names are the rows of the filter just typed
+        LARGE_INTEGER began = counterNow();
         server_.answer(heldTicket_, carryOut(held_, player));
+        longestCommandMs_ = std::max(longestCommandMs_, millisecondsSince(began));
+        ++commands_;
         holding_ = false;
         acted = true;
     }
@@ -210,6 +226,7 @@ void ControlDesk::fillNext(ControlView* view) {
 
 void ControlDesk::publishView(const Player& player) {
     lastViewAt_ = GetTickCount();
+    LARGE_INTEGER began = counterNow();
     void* data = nullptr;
     VstIntPtr size = dispatch(effect_, effGetChunk, 0, 0, &data);
     if (!data || size < 0) size = 0;
@@ -245,6 +262,16 @@ void ControlDesk::publishView(const Player& player) {
     view->tokenNeeded = !settings_.token.empty();
     last_ = view;
     server_.publish(view);
+    longestViewMs_ = std::max(longestViewMs_, millisecondsSince(began));
+}
+
+std::string ControlDesk::summary() const {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "operator's page: %lld command(s), the longest %.0f ms on the UI thread; the queues read in at most "
+                  "%.0f ms",
+                  (long long)commands_, longestCommandMs_, longestViewMs_);
+    return text;
 }
 
 ControlAnswer ControlDesk::carryOutSelection(const ControlCommand& c, const Player& player) {

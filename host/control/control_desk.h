@@ -38,6 +38,8 @@ public:
     void stop();
     bool running() const { return running_; }
     std::string url() const;
+    // "operator's page: N command(s), the longest M ms on the UI thread; the queues read in at most K ms"
+    std::string summary() const;
 
 private:
     struct Track;
@@ -68,4 +70,6 @@ private:
     int64_t lastIdIndex_ = -1;
     uint64_t opensAtItemStart_ = 0;
     int32_t forcedQueue_ = -1;  // "Play selected items next" starts the next pick with this queue
+    int64_t commands_ = 0;
+    double longestCommandMs_ = 0, longestViewMs_ = 0;
 };

@@ -262,7 +262,10 @@ int runGuiCommand(int argc, char** argv) {
     if (plugin.effect()->dispatcher(plugin.effect(), effEditOpen, 0, 0, window, 0.0f) != 1)
         return complain(1, "the plug-in's editor did not open");
     desk.setEditor(GetWindow(window, GW_CHILD));
-    if (desk.running()) printText(stdout, "operator's page: " + desk.url() + "\n");
+    if (desk.running()) {
+        printText(stdout, "operator's page: " + desk.url() + "\n");
+        std::fflush(stdout);
+    }
     fitToEditor(window);
     ShowWindow(window, SW_SHOWNORMAL);
     if (timed) SetTimer(window, kCloseTimer, (UINT)(seconds * 1000), nullptr);
@@ -300,6 +303,7 @@ int runGuiCommand(int argc, char** argv) {
     else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
     if (!log.close(&whyNot)) code = complain(1, whyNot);
     code = reportPlay(plugin.effect(), player, &counter, settings.sampleRate, code);
+    if (control.wanted) printText(stdout, desk.summary() + "\n");
     // The host window and the stream-source window go with the process:
     // under Wine without a window manager, hiding a window waits two
     // seconds for an answer that never comes.

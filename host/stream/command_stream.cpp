@@ -308,5 +308,6 @@ int runStreamCommand(Arguments& args) {
     if (!log.close(&whyNot)) code = complain(kExitFailed, whyNot);
     if (o.save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(kExitFailed, whyNot);
     printSummary(o, player, sink, queue, sender.counts(), wall);
+    if (o.control.wanted) std::printf("%s\n", desk.summary().c_str());
     return code;
 }
