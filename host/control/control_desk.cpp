@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr DWORD kViewEveryMs = 250;       // while a page watches
-constexpr DWORD kIdleViewEveryMs = 2000;  // while none does
+// While a page watches; while none does the queues are not read at all (a
+// page that comes back sees them anew at its second look).
+constexpr DWORD kViewEveryMs = 250;
 // The editor refilters its list 150 ms after the filter box changed.
 constexpr DWORD kFilterSettlesMs = 300;
 
@@ -160,8 +161,7 @@ void ControlDesk::service(const Player& player, const ViewStream& stream) {
         holding_ = false;
         acted = true;
     }
-    DWORD every = server_.watched() ? kViewEveryMs : kIdleViewEveryMs;
-    if (acted || !last_ || GetTickCount() - lastViewAt_ >= every) publishView(player);
+    if (acted || !last_ || (server_.watched() && GetTickCount() - lastViewAt_ >= kViewEveryMs)) publishView(player);
 }
 
 // New items heard since the last look: the ID clock and the forced queue
