@@ -11,6 +11,7 @@ const FOLLOW_REACH = 8;    // how far a selected row may have moved and still be
 const FOLLOW_MAX = 20000;  // rows looked at, at most, to follow a selection
 const FOLLOW_REQUESTS = 20;
 const RUN_ON_MAX = 2;       // seconds the clocks run on without a fresh state
+const QUICK_POLLS = 5, QUICK_POLL_MS = 100;  // after a command: its effect may reach the state a little later
 const POLL_MS = 500, TICK_MS = 200, FILTER_MS = 300, CONFIRM_OVER = 10;
 const $ = (id) => document.getElementById(id);
 
@@ -24,7 +25,7 @@ const page = {
   selVersion: -1,
   anchorRow: -1,             // where a Shift-click range starts
   fetching: false, fetchAgain: false,
-  polling: false, pollAgain: false, pollTimer: 0,
+  polling: false, pollAgain: false, pollTimer: 0, quickPolls: 0,
   filterTimer: 0, filterSending: false,
   following: null,          // the version a selection is being followed to
   paramBusy: new Set(), mediaDir: null, messageFromPoll: false,
@@ -91,7 +92,10 @@ async function poll() {
     page.messageFromPoll = true;
   }
   page.polling = false;
-  page.pollTimer = setTimeout(poll, page.pollAgain ? 0 : POLL_MS);
+  let wait = POLL_MS;
+  if (page.pollAgain) wait = 0;
+  else if (page.quickPolls > 0) { --page.quickPolls; wait = QUICK_POLL_MS; }
+  page.pollTimer = setTimeout(poll, wait);
   page.pollAgain = false;
 }
 
@@ -363,6 +367,7 @@ async function command(what, path, params, quiet) {
   } else {
     say(r.data.error);
   }
+  page.quickPolls = QUICK_POLLS;
   poll();
   return r.status === 200;
 }
