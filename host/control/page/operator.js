@@ -11,6 +11,8 @@ const FOLLOW_REACH = 8;    // how far a selected row may have moved and still be
 const FOLLOW_MAX = 20000;  // rows looked at, at most, to follow a selection
 const FOLLOW_REQUESTS = 20;
 const RUN_ON_MAX = 2;       // seconds the clocks run on without a fresh state
+const QUICK_POLLS = 5, QUICK_POLL_MS = 100;  // after a command: its effect may reach the state a little later
+const PARAM_HOLD_MS = 2000;
 const POLL_MS = 500, TICK_MS = 200, FILTER_MS = 300, CONFIRM_OVER = 10;
 const $ = (id) => document.getElementById(id);
 
@@ -24,10 +26,11 @@ const page = {
   selVersion: -1,
   anchorRow: -1,             // where a Shift-click range starts
   fetching: false, fetchAgain: false,
-  polling: false, pollAgain: false, pollTimer: 0,
+  polling: false, pollAgain: false, pollTimer: 0, quickPolls: 0,
   filterTimer: 0, filterSending: false,
   following: null,          // the version a selection is being followed to
-  paramBusy: new Set(), mediaDir: null, messageFromPoll: false,
+  paramBusy: new Map(),      // parameter name -> {value, until} just sent
+  mediaDir: null, messageFromPoll: false,
   token: readToken(),
 };
 
@@ -91,7 +94,10 @@ async function poll() {
     page.messageFromPoll = true;
   }
   page.polling = false;
-  page.pollTimer = setTimeout(poll, page.pollAgain ? 0 : POLL_MS);
+  let wait = POLL_MS;
+  if (page.pollAgain) wait = 0;
+  else if (page.quickPolls > 0) { --page.quickPolls; wait = QUICK_POLL_MS; }
+  page.pollTimer = setTimeout(poll, wait);
   page.pollAgain = false;
 }
 
@@ -125,13 +131,23 @@ function showStream(st) {
   el.className = st.state === 'reconnecting' ? 'away' : '';
 }
 
+// A value just sent stays in its field until the state shows it, or for
+// PARAM_HOLD_MS: the host publishes a change a little after carrying it out.
+function paramHeld(name, shown) {
+  const held = page.paramBusy.get(name);
+  if (!held) return false;
+  if (held.until === null || (performance.now() < held.until && Number(shown) !== Number(held.value))) return true;
+  page.paramBusy.delete(name);
+  return false;
+}
+
 function showParams(p) {
   for (const name of ['Play', 'scupd']) {
-    if (!page.paramBusy.has(name) && name in p) $('param-' + name).checked = !!p[name];
+    if (name in p && !paramHeld(name, p[name])) $('param-' + name).checked = !!p[name];
   }
   for (const name of ['IDint', 'random', 'Xfade']) {
     const el = $('param-' + name);
-    if (!page.paramBusy.has(name) && document.activeElement !== el && name in p) el.value = String(p[name]);
+    if (name in p && !paramHeld(name, p[name]) && document.activeElement !== el) el.value = String(p[name]);
   }
 }
 
@@ -363,6 +379,7 @@ async function command(what, path, params, quiet) {
   } else {
     say(r.data.error);
   }
+  page.quickPolls = QUICK_POLLS;
   poll();
   return r.status === 200;
 }
@@ -386,9 +403,12 @@ function sendFilter() {
 }
 
 async function sendParam(name, value) {
-  page.paramBusy.add(name);
-  await command(name, '/api/param', {name, value}, true);
-  page.paramBusy.delete(name);
+  const held = {value, until: null};  // null: no answer yet
+  page.paramBusy.set(name, held);
+  const ok = await command(name, '/api/param', {name, value}, true);
+  if (page.paramBusy.get(name) !== held) return;  // a later change of the same field
+  if (ok) held.until = performance.now() + PARAM_HOLD_MS;
+  else page.paramBusy.delete(name);
   if (page.state) showParams(page.state.params || {});
 }
 
