@@ -39,6 +39,27 @@ run_host new-project "$(win "$work/p.shpj")" --normal "$(win "$work/media/normal
   --param IDint=60 >/dev/null
 port="$("$top/scripts/icecast-local.sh" start "$work/ice")"
 url="http://127.0.0.1:$port/live.mp3"
+
+# Options that cannot make a safe page end the command before anything plays.
+refused() {  # exit code, words of the message, then the options
+  local code="$1" words="$2" got=0; shift 2
+  run_host stream "$(win "$work/p.shpj")" --server "$url" --password-file "$(win "$work/ice/password")" --seconds 1 \
+    --no-save "$@" >"$work/refused.out" 2>"$work/refused.err" || got=$?
+  if [ "$got" -ne "$code" ] || ! grep -qF "$words" "$work/refused.err"; then
+    echo "operator_page: $* gave exit code $got (wanted $code, saying \"$words\"):" >&2
+    cat "$work/refused.err" >&2
+    exit 1
+  fi
+}
+if [ "$mode" = commands ]; then
+  printf 'short\n' >"$work/short.token"
+  refused 2 "wants --control-token-file" --control 0.0.0.0:8090
+  refused 2 "go with --control" --control-media "$(win "$work/media")"
+  refused 2 "a port from 1 to 65535" --control 127.0.0.1:70000
+  refused 1 "16 to 256 printable characters" --control 127.0.0.1:8090 --control-token-file "$(win "$work/short.token")"
+  refused 1 "wants a folder" --control 127.0.0.1:8090 --control-media "$(win "$work/media/extra/second.wav")"
+  echo "ok   the control options that make no safe page are refused"
+fi
 control=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 seconds=60
 "$top/scripts/wine-run.sh" "$host" stream "$(win "$work/p.shpj")" --server "$url" \
@@ -93,6 +114,7 @@ print("play log:", log)
 print("titles:", titles)
 if not in_a_row(log) or not in_a_row(titles):
     sys.exit("operator_page: the play log or the titles do not show the page's skip and next in order")
+answers = [c["answeredAt"] - c["sentAt"] for c in done.get("commands", []) if c.get("answeredAt")]
 print(f"the page showed the item after skip in {done['skipShownMs']:.0f} ms, the item put next in "
-      f"{done['nextShownMs']:.0f} ms")
+      f"{done['nextShownMs']:.0f} ms; the longest command took {max(answers or [0]):.0f} ms from click to answer")
 PY
