@@ -21,9 +21,12 @@
 
 namespace {
 
-// While a page watches; while none does the queues are not read at all (a
-// page that comes back sees them anew at its second look).
+// While a page watches, at most this often and with at most a tenth of
+// the UI thread's time (a long rotation's chunk takes tens of ms); while
+// none does the queues are not read at all (a page that comes back sees
+// them anew at its second look).
 constexpr DWORD kViewEveryMs = 250;
+constexpr double kViewShareOfTime = 0.1;
 // The editor refilters its list 150 ms after the filter box changed.
 constexpr DWORD kFilterSettlesMs = 300;
 
@@ -161,7 +164,8 @@ void ControlDesk::service(const Player& player, const ViewStream& stream) {
         holding_ = false;
         acted = true;
     }
-    if (acted || !last_ || (server_.watched() && GetTickCount() - lastViewAt_ >= kViewEveryMs)) publishView(player);
+    DWORD every = std::max(kViewEveryMs, DWORD(lastViewMs_ / kViewShareOfTime));
+    if (acted || !last_ || (server_.watched() && GetTickCount() - lastViewAt_ >= every)) publishView(player);
 }
 
 // New items heard since the last look: the ID clock and the forced queue
@@ -262,15 +266,19 @@ void ControlDesk::publishView(const Player& player) {
     view->tokenNeeded = !settings_.token.empty();
     last_ = view;
     server_.publish(view);
-    longestViewMs_ = std::max(longestViewMs_, millisecondsSince(began));
+    lastViewMs_ = millisecondsSince(began);
+    longestViewMs_ = std::max(longestViewMs_, lastViewMs_);
+    viewMs_ += lastViewMs_;
+    ++views_;
 }
 
 std::string ControlDesk::summary() const {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "operator's page: %lld command(s), the longest %.0f ms on the UI thread; the queues read in at most "
-                  "%.0f ms",
-                  (long long)commands_, longestCommandMs_, longestViewMs_);
+                  "operator's page: %lld command(s), the longest %.0f ms on the UI thread; the queues read %lld time(s), "
+                  "in %.1f ms on average, at most %.0f ms",
+                  (long long)commands_, longestCommandMs_, (long long)views_, views_ ? viewMs_ / double(views_) : 0.0,
+                  longestViewMs_);
     return text;
 }
 

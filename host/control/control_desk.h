@@ -38,7 +38,7 @@ public:
     void stop();
     bool running() const { return running_; }
     std::string url() const;
-    // "operator's page: N command(s), the longest M ms on the UI thread; the queues read in at most K ms"
+    // The commands and the reads of the queues, with their times on the UI thread.
     std::string summary() const;
 
 private:
@@ -71,5 +71,6 @@ private:
     uint64_t opensAtItemStart_ = 0;
     int32_t forcedQueue_ = -1;  // "Play selected items next" starts the next pick with this queue
     int64_t commands_ = 0;
-    double longestCommandMs_ = 0, longestViewMs_ = 0;
+    double longestCommandMs_ = 0, longestViewMs_ = 0, lastViewMs_ = 0, viewMs_ = 0;
+    int64_t views_ = 0;
 };
