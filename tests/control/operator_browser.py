@@ -167,9 +167,16 @@ def choose_next(driver, avoid):
     raise Failure('could not select a row: the list kept changing')
 
 
+def seconds_left(driver):
+    m = re.search(r'(\d+):(\d\d) left', text_of(driver, 'playing-time') or '')
+    return int(m.group(1)) * 60 + int(m.group(2)) if m else 0
+
+
 def skip_then_next(driver, args):
     open_page(driver, args.url, args.token)
-    a = wait_for(driver, 'the page showed no playing item within {s} s', STEP_SECONDS, lambda: text_of(driver, 'playing-name'))
+    # An item about to end could change under the click: skip one with time to go, as a person would.
+    a = wait_for(driver, 'the page showed no playing item with 3 s or more left within {s} s', STEP_SECONDS,
+                 lambda: seconds_left(driver) >= 3 and text_of(driver, 'playing-name'))
     step('playing: %s' % a)
     driver.find_element(By.ID, 'skip').click()
     clicked = driver.execute_script('return window.sembroProbe.clicks.skip;')
