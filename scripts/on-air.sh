@@ -4,20 +4,24 @@
 # folder, 127.0.0.1 only, a free port), prints the URL to open in a player
 # and streams the demo project to it through the real DLL under Wine, with
 # each item's title as the stream's metadata. Ctrl-C ends it; the project
-# is saved, so the next run carries the rotation on.
+# is saved, so the next run carries the rotation on. With --control PORT the
+# operator's page is served at http://127.0.0.1:PORT/, and it may add media
+# from the demo's media folder.
 #
-# usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh]
+# usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh] [--control PORT]
 # ON_AIR_OUT (default out/on-air) holds the media, the project and the play log.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
-format=mp3 seconds=() fresh=0
+format=mp3 seconds=() fresh=0 control=
 while [ $# -gt 0 ]; do
   case "$1" in
     --ogg) format=ogg ;;
     --seconds) [ $# -ge 2 ] || { echo "on-air: --seconds wants a number" >&2; exit 2; }; seconds=(--seconds "$2"); shift ;;
     --fresh) fresh=1 ;;
-    *) echo "usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh]" >&2; exit 2 ;;
+    --control) [[ $# -ge 2 && "$2" =~ ^[0-9]+$ ]] || { echo "on-air: --control wants a port number" >&2; exit 2; }
+      control="$2"; shift ;;
+    *) echo "usage: bash scripts/on-air.sh [--ogg] [--seconds S] [--fresh] [--control PORT]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -54,7 +58,13 @@ port="$(scripts/icecast-local.sh start "$server")"
 url="http://127.0.0.1:$port/demo.$format"
 echo "== on air: open $url in a player (for example: ffplay $url, mpv $url or vlc $url)"
 echo "== the titles change with each item; Ctrl-C ends the stream"
+page=()
+if [ -n "$control" ]; then
+  echo "== the operator's page: open http://127.0.0.1:$control/ in a browser (media to add: $out/media)"
+  page=(--control "127.0.0.1:$control" --control-media "$out/media")
+fi
 status=0
 run stream "$project" --server "$url" --password-file "$server/password" --format "$format" \
-  --name "Sembrolinator demo" --description "the demo rotation" --log "$out/play.log" "${seconds[@]}" || status=$?
+  --name "Sembrolinator demo" --description "the demo rotation" --log "$out/play.log" "${seconds[@]}" \
+  "${page[@]}" || status=$?
 exit "$status"

@@ -16,6 +16,8 @@ packages=(cmake make g++ g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine w
           lame flac vorbis-tools opus-tools
           # The stream's peers: an Icecast server, and a client and a decoder that are not ours.
           icecast2 curl ffmpeg
+          # A browser for the operator's page's test, driven headless through Selenium.
+          chromium chromium-driver python3-selenium
           # A UTF-8-only locale for the tests of code page 65001 (made below).
           locales
           # pgrep and uptime, which a minimal root lacks.

@@ -11,6 +11,17 @@ const OptionHelp kSeedOption = {"seed", "N",
                                 "the tick count the plug-in reads when it is loaded (0 to 4294967295); it seeds the "
                                 "plug-in's random generator, so the same seed gives the same rotation"};
 
+// The operator's page, for stream and gui alike.
+const OptionHelp kControlOption = {
+    "control", "HOST:PORT",
+    "serve the operator's page at http://HOST:PORT/: what plays and comes next, both queues, and the editor's "
+    "commands from a browser, carried out by the plug-in's editor; 127.0.0.1 keeps it to this machine"};
+const OptionHelp kControlTokenOption = {
+    "control-token-file", "FILE",
+    "the token the page must send with every request, on the first line of FILE (16 characters or more); needed "
+    "when --control names an address other than 127.0.0.1"};
+const OptionHelp kControlMediaOption = {
+    "control-media", "DIR", "the page may add files and folders from DIR (never from outside it)"};
 const OptionHelp kTitlesOption = {
     "titles", "plugin|tags",
     "where each item's title comes from: plugin (the default), the title the plug-in sends, its file name without "
@@ -94,6 +105,9 @@ const CommandHelp kCommands[] = {
       kSeedOption,
       {"log", "FILE", "write the play log (start time, file, queue of every item) to FILE"},
       kTitlesOption,
+      kControlOption,
+      kControlTokenOption,
+      kControlMediaOption,
       kPluginOption},
      "Needs a display (under Wine: an X server and DISPLAY); without one it ends with exit code 1. The project is\n"
      "saved back when the window closes. At the end the summary of render follows; nothing but silence played ends\n"
@@ -115,6 +129,9 @@ const CommandHelp kCommands[] = {
       {"no-save", "", "leave the project as it was (by default the rotation is saved back so the next run carries on)"},
       {"no-reconnect", "", "end when the server goes away instead of trying again"},
       kSeedOption,
+      kControlOption,
+      kControlTokenOption,
+      kControlMediaOption,
       kPluginOption},
      "Plays at the pace of the clock at 44100 Hz, opening the plug-in's editor in a window that is never shown:\n"
      "the editor sends the titles (with scupd on; --titles tags sends the tags' title for each). Prints a line per\n"

@@ -25,6 +25,7 @@
 #include "host/render/player.h"
 #include "host/render/silence_count.h"
 #include "host/cli/text_out.h"
+#include "host/control/control_desk.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct WindowPlay {
     TextFileOut* log = nullptr;  // the play log, a line as each item is named
     SilenceCounter* counter = nullptr;
     DeadAirWatch* deadAir = nullptr;
+    ControlDesk* desk = nullptr;
     double rate = 0;
     TitleSource titles = TitleSource::plugin;
     size_t logged = 0;
@@ -73,6 +75,8 @@ void idleFromTimer(HWND window) {
     logItems(play, play->player->itemsNamed());
     reportShortMedia(play->log);
     reportDeadAir(play->deadAir, *play->counter, *play->player);
+    // Not while a box of the plug-in is up: its editor takes no clicks then.
+    if (play->desk->running() && IsWindowEnabled(window)) play->desk->service(*play->player, ViewStream{});
     play->inIdle = false;
     if (running) return;
     play->audioEnded = true;
@@ -145,7 +149,7 @@ bool openSoundDevice(WaveOutSink* device, double rate) { return !noSoundCardBelo
 // Messages until the window is closed; idle comes from the window's timer.
 // True when the audio ended first because the sink refused a block.
 bool runWindow(HWND window, Player* player, SilenceCounter* counter, TextFileOut* log, double rate,
-               TitleSource titles) {
+               TitleSource titles, ControlDesk* desk) {
     DeadAirWatch deadAir(rate);
     WindowPlay play;
     play.player = player;
@@ -154,6 +158,7 @@ bool runWindow(HWND window, Player* player, SilenceCounter* counter, TextFileOut
     play.deadAir = &deadAir;
     play.rate = rate;
     play.titles = titles;
+    play.desk = desk;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&play));
     SetTimer(window, kIdleTimer, kIdleEveryMs, nullptr);
     MSG msg;
@@ -163,6 +168,7 @@ bool runWindow(HWND window, Player* player, SilenceCounter* counter, TextFileOut
     }
     KillTimer(window, kIdleTimer);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    desk->stop();
     player->stopAudioThread();
     player->finish();  // names the last items
     logItems(&play, player->playedItems().size());
@@ -213,6 +219,9 @@ int runGuiCommand(int argc, char** argv) {
     bool timed = args.take("seconds", &secondsText);
     bool seeded = args.take("seed", &seedText);
     args.take("titles", &titlesText);
+    ControlOptions control;
+    int controlBad = takeControlOptions(args, "gui", &control);
+    if (controlBad >= 0) return controlBad;
     double seconds = 0, seed = 0;
     int bad = checkWordsLeft(args, "gui", 1, "one project file");
     if (bad >= 0) return bad;
@@ -246,9 +255,17 @@ int runGuiCommand(int argc, char** argv) {
     HostedPlugin plugin;
     if (!plugin.open(dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(1, whyNot);
 
+    ControlDesk desk;
+    if (control.wanted && !desk.start(control, plugin.effect(), PlayerSettings().sampleRate, &whyNot))
+        return complain(1, whyNot);
     setHostMainWindow(window);
     if (plugin.effect()->dispatcher(plugin.effect(), effEditOpen, 0, 0, window, 0.0f) != 1)
         return complain(1, "the plug-in's editor did not open");
+    desk.setEditor(GetWindow(window, GW_CHILD));
+    if (desk.running()) {
+        printText(stdout, "operator's page: " + desk.url() + "\n");
+        std::fflush(stdout);
+    }
     fitToEditor(window);
     ShowWindow(window, SW_SHOWNORMAL);
     if (timed) SetTimer(window, kCloseTimer, (UINT)(seconds * 1000), nullptr);
@@ -275,7 +292,7 @@ int runGuiCommand(int argc, char** argv) {
     if (titles == TitleSource::tags) setStreamTitleMap(titleFromItemTags, &player);
     player.start();
     player.startAudioThread();
-    bool audioEnded = runWindow(window, &player, &counter, &log, settings.sampleRate, titles);
+    bool audioEnded = runWindow(window, &player, &counter, &log, settings.sampleRate, titles, &desk);
     setStreamTitleMap(nullptr, nullptr);
     device.close();
 
@@ -286,6 +303,7 @@ int runGuiCommand(int argc, char** argv) {
     else if (audioEnded) code = complain(1, "the sound device stopped taking the audio");
     if (!log.close(&whyNot)) code = complain(1, whyNot);
     code = reportPlay(plugin.effect(), player, &counter, settings.sampleRate, code);
+    if (control.wanted) printText(stdout, desk.summary() + "\n");
     // The host window and the stream-source window go with the process:
     // under Wine without a window manager, hiding a window waits two
     // seconds for an answer that never comes.

@@ -24,6 +24,18 @@ thread_local BlockContext block;
 
 std::atomic<int32_t> liveTracked{0};
 
+struct Opens {
+    std::mutex lock;
+    TrackedOpens opens;
+};
+Opens opens;
+
+void noteOpen(const char* path) {
+    std::lock_guard<std::mutex> hold(opens.lock);
+    ++opens.opens.count;
+    opens.opens.lastPath = path;
+}
+
 // The plug-in asks for a file it could not open again at every idle call
 // while it waits for one to play: the reason is worth saying once, and the
 // file is not opened again (decoding its headers costs time, and some
@@ -80,7 +92,9 @@ void keepTombstone(TrackedSource* source);
 
 class TrackedSource final : public MediaSource {
 public:
-    TrackedSource(MediaSource* inner, const char* path) : inner_(inner), path_(path) { liveTracked.fetch_add(1); }
+    TrackedSource(MediaSource* inner, const char* path) : inner_(inner), path_(path), length_(inner->lengthSeconds()) {
+        liveTracked.fetch_add(1);
+    }
 
     // With the contract checked, a destroyed source stays as a tombstone so
     // that a later call on it is reported instead of touching freed memory.
@@ -112,7 +126,7 @@ public:
         if (!block.tracker || n <= 0) return;
         if (heardBy_ != block.tracker) {
             heardBy_ = block.tracker;
-            entry_ = heardBy_->noteStart(path_, block.blockStart + block.delivered);
+            entry_ = heardBy_->noteStart(path_, block.blockStart + block.delivered, length_);
         }
         block.delivered += n;
         heardBy_->noteEnd(entry_, block.blockStart + block.delivered);
@@ -130,6 +144,7 @@ private:
 
     MediaSource* inner_;
     std::string path_;
+    double length_;
     PlayTracker* heardBy_ = nullptr;
     size_t entry_ = 0;
     bool destroyed_ = false;
@@ -170,10 +185,16 @@ MediaSource* openTrackedSource(const char* path) {
         return nullptr;
     }
     if (stamped) forgetRefusal(key);
+    noteOpen(path);
     return new TrackedSource(inner, path);
 }
 
 int32_t liveTrackedSourceCount() { return liveTracked.load(); }
+
+TrackedOpens trackedOpens() {
+    std::lock_guard<std::mutex> hold(opens.lock);
+    return opens.opens;
+}
 
 int32_t unplayableFileCount() {
     std::lock_guard<std::mutex> hold(refusals.lock);
@@ -225,9 +246,9 @@ void PlayTracker::setQueue(size_t index, int32_t queue) {
     if (index < items_.size()) items_[index].queue = queue;
 }
 
-size_t PlayTracker::noteStart(const std::string& path, int64_t frame) {
+size_t PlayTracker::noteStart(const std::string& path, int64_t frame, double lengthSeconds) {
     std::lock_guard<std::mutex> hold(lock_);
-    items_.push_back(PlayedItem{path, frame, frame, -1});
+    items_.push_back(PlayedItem{path, frame, frame, -1, lengthSeconds});
     return items_.size() - 1;
 }
 

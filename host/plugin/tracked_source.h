@@ -24,6 +24,13 @@ int64_t refusedOpenCount();
 
 // Tracked sources opened and not yet destroyed.
 int32_t liveTrackedSourceCount();
+// The sources opened so far and the file of the last: what the plug-in
+// prepares next once the playing item has begun.
+struct TrackedOpens {
+    uint64_t count = 0;
+    std::string lastPath;
+};
+TrackedOpens trackedOpens();
 // Destroyed sources kept as tombstones (see contract_checks.h): the last
 // kKeptTrackedTombstones of them, so memory stays flat however long a play.
 constexpr size_t kKeptTrackedTombstones = 256;
@@ -37,6 +44,7 @@ struct PlayedItem {
     int64_t startFrame = 0;
     int64_t endFrame = 0;  // one past its last frame heard so far
     int32_t queue = -1;    // 0 normal, 1 ID, -1 not known (filled in by the player)
+    double lengthSeconds = 0;  // as its source tells it
 };
 
 // The items one player's blocks have heard, in the order they started.
@@ -55,7 +63,7 @@ public:
     void setQueue(size_t index, int32_t queue);
 
     // Called by the sources on the audio thread.
-    size_t noteStart(const std::string& path, int64_t frame);
+    size_t noteStart(const std::string& path, int64_t frame, double lengthSeconds);
     void noteEnd(size_t index, int64_t frame);
 
 private:

@@ -95,6 +95,8 @@ public:
     // What was heard so far; the first itemsNamed() have their queue filled
     // in (at the idle call after they started).
     std::vector<PlayedItem> playedItems() const { return tracker_.items(); }
+    size_t playedCount() const { return tracker_.count(); }
+    PlayedItem playedItem(size_t index) const { return tracker_.item(index); }
     size_t itemsNamed() const { return queuesNamed_; }
     // effGetChunk calls made to name queues, the index's included: only a
     // path in both queues (or in neither) needs one after start().

@@ -23,6 +23,7 @@
 #include "host/stream/stream_sender.h"
 #include "host/stream/title_watch.h"
 #include "host/cli/text_out.h"
+#include "host/control/control_desk.h"
 #include "host/plugin/tracked_source.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct StreamOptions {
     bool save = true, seeded = false;
     uint32_t seed = 0;
     TitleSource titles = TitleSource::plugin;
+    ControlOptions control;
 };
 
 bool readPasswordFile(const std::string& path, std::string* password, std::string* whyNot) {
@@ -81,6 +83,8 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     args.take("titles", &titles);
     o->save = !args.takeFlag("no-save");
     o->sender.reconnect = !args.takeFlag("no-reconnect");
+    int controlBad = takeControlOptions(args, "stream", &o->control);
+    if (controlBad >= 0) return controlBad;
     int bad = checkWordsLeft(args, "stream", 1, "one project file");
     if (bad >= 0) return bad;
     std::string whyNot;
@@ -184,6 +188,18 @@ void sendNewTitles(TitleWatch* watch, Player* player, StreamSender* sender, Titl
     }
 }
 
+ViewStream streamForPage(const StreamOptions& o, const StreamSender& sender, const PacedQueueSink& sink,
+                         const BlockQueue& queue) {
+    ViewStream s;
+    s.streaming = true;
+    s.away = sender.away();
+    s.url = serverUrlText(o.sender.address);
+    s.lateBlocks = sink.lateBlocks();
+    s.droppedBlocks = queue.droppedBehind();
+    s.outages = sender.counts().outages;
+    return s;
+}
+
 void printSummary(const StreamOptions& o, const Player& player, const PacedQueueSink& sink, const BlockQueue& queue,
                   const SenderCounts& c, double wall) {
     size_t items = player.playedItems().size();
@@ -218,7 +234,10 @@ int runStreamCommand(Arguments& args) {
     HostedPlugin plugin;
     if (!plugin.open(o.dll, &whyNot) || !plugin.restore(opened.file, &whyNot)) return complain(kExitFailed, whyNot);
 
-    // The server first: when it cannot be reached nothing plays and nothing is saved.
+    // The page's address and the server first: when either cannot be had
+    // nothing plays and nothing is saved.
+    ControlDesk desk;
+    if (o.control.wanted && !desk.start(o.control, plugin.effect(), kRate, &whyNot)) return complain(kExitFailed, whyNot);
     BlockQueue queue(int32_t(kQueueSeconds * kRate / kBlockFrames), kBlockFrames);
     StreamSender sender(&queue, o.sender);
     if (!sender.open(&whyNot)) return complain(kExitFailed, whyNot);
@@ -227,8 +246,10 @@ int runStreamCommand(Arguments& args) {
     std::fflush(stdout);
 
     TitleWatch watch;
-    if (!openTitleWatch(&watch, plugin.effect(), &whyNot))
+    if (!openTitleWatch(&watch, plugin.effect(), &whyNot)) {
+        if (desk.running()) return complain(kExitFailed, whyNot + "; the operator's page drives that editor");
         complain(0, "warning: " + whyNot + "; streaming without titles");
+    }
     else if (plugin.effect()->getParameter(plugin.effect(), kParamStreamTitles) < 0.5f)
         complain(0, "warning: scupd is off in the project, so the plug-in sends no titles");
 
@@ -250,6 +271,11 @@ int runStreamCommand(Arguments& args) {
         return complain(kExitFailed, whyNot);
     }
     StreamMonitor monitor{&sender, &queue, &log, o.titles};
+    if (desk.running()) {
+        desk.setEditor(GetWindow(watch.host, GW_CHILD));
+        std::printf("operator's page: %s\n", desk.url().c_str());
+        std::fflush(stdout);
+    }
     catchStopKeys();  // Ctrl-C ends the stream with the project saved
     DWORD began = GetTickCount();
     player.start();
@@ -263,8 +289,10 @@ int runStreamCommand(Arguments& args) {
         monitor.logItems(player, player.itemsNamed());
         reportShortMedia(&log);
         reportDeadAir(&deadAir, counter, player);
+        if (desk.running()) desk.service(player, streamForPage(o, sender, sink, queue));
         if (sender.ended()) player.stopAudioThread();
     }
+    desk.stop();
     player.finish();
     sendNewTitles(&watch, &player, &sender, o.titles);
     sender.stop();
@@ -280,5 +308,6 @@ int runStreamCommand(Arguments& args) {
     if (!log.close(&whyNot)) code = complain(kExitFailed, whyNot);
     if (o.save && !plugin.saveTo(opened.savePath.c_str(), &whyNot)) code = complain(kExitFailed, whyNot);
     printSummary(o, player, sink, queue, sender.counts(), wall);
+    if (o.control.wanted) std::printf("%s\n", desk.summary().c_str());
     return code;
 }

@@ -1,0 +1,23 @@
+# Writes OUT, a C++ file holding the page's files as byte arrays (cmake -P,
+# with PAGE_DIR and OUT set).
+set(_files "operator.html|/|text/html" "operator.css|/operator.css|text/css"
+           "operator.js|/operator.js|text/javascript")
+set(_out "// Made at build time from host/control/page; not to be edited.\n#include \"host/control/page_files.h\"\n\n")
+set(_table "")
+set(_n 0)
+foreach(_entry IN LISTS _files)
+  string(REPLACE "|" ";" _fields "${_entry}")
+  list(GET _fields 0 _name)
+  list(GET _fields 1 _path)
+  list(GET _fields 2 _type)
+  file(READ "${PAGE_DIR}/${_name}" _hex HEX)
+  string(LENGTH "${_hex}" _len)
+  math(EXPR _size "${_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _out "static const unsigned char kFile${_n}[] = {${_bytes}0};\n")
+  string(APPEND _table "    {\"${_path}\", \"${_type}; charset=utf-8\", reinterpret_cast<const char*>(kFile${_n}), ${_size}},\n")
+  math(EXPR _n "${_n} + 1")
+endforeach()
+string(APPEND _out "\nconst PageFile kPageFiles[] = {\n${_table}};\nconst int kPageFileCount = ${_n};\n")
+file(WRITE "${OUT}.part" "${_out}")
+file(RENAME "${OUT}.part" "${OUT}")
