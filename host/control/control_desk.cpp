@@ -142,7 +142,7 @@ void ControlDesk::stop() {
 }
 
 std::string ControlDesk::url() const {
-    std::string host = settings_.address.host == "0.0.0.0" ? "THIS-MACHINE" : settings_.address.host;
+    std::string host = settings_.address.host == "0.0.0.0" ? "<this machine>" : settings_.address.host;
     return "http://" + host + ":" + std::to_string(settings_.address.port) + "/";
 }
 
