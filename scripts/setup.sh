@@ -72,13 +72,18 @@ done
 # with 65001 (UTF-8) under it.
 utf8_only_locale=hi_IN.UTF-8
 have_utf8_only_locale() { [ "$(LC_ALL=$utf8_only_locale locale charmap 2>/dev/null)" = UTF-8 ]; }
-[ ${#missing[@]} -eq 0 ] && have_utf8_only_locale && exit 0
+# chromedriver reaches the browser it drives as "localhost", which every
+# installed Debian names in /etc/hosts; a root made by debootstrap has none.
+have_localhost() { getent hosts localhost >/dev/null; }
+[ ${#missing[@]} -eq 0 ] && have_utf8_only_locale && have_localhost && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
     if [ ${#missing[@]} -eq 0 ]; then
-      echo "setup: no root or sudo to make the locale $utf8_only_locale; the test of code page 65001 skips that half"
+      have_utf8_only_locale ||
+        echo "setup: no root or sudo to make the locale $utf8_only_locale; the test of code page 65001 skips that half"
+      have_localhost || echo "setup: no root or sudo to name localhost in /etc/hosts; the browser test will say so"
       exit 0
     fi
     echo "setup: need root or sudo to install: ${missing[*]}" >&2
@@ -112,4 +117,8 @@ if ! have_utf8_only_locale; then
   grep -q "^${utf8_only_locale%.UTF-8} UTF-8" /etc/locale.gen 2>/dev/null ||
     echo "${utf8_only_locale%.UTF-8} UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
   $sudo locale-gen
+fi
+if ! have_localhost; then
+  echo "setup: the name localhost does not resolve (no /etc/hosts line for it): adding 127.0.0.1 and ::1 for it"
+  printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' | $sudo tee -a /etc/hosts >/dev/null
 fi

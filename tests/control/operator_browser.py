@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import re
+import socket
 import sys
 import tempfile
 import time
@@ -66,6 +67,12 @@ def step(text):
 
 
 def open_browser(user_dir):
+    # chromedriver and Selenium reach each other and the browser as "localhost".
+    try:
+        socket.gethostbyname('localhost')
+    except OSError:
+        raise Failure('the name localhost does not resolve, and chromedriver reaches the browser by it: '
+                      'add "127.0.0.1 localhost" to /etc/hosts (scripts/setup.sh does)')
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for arg in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
