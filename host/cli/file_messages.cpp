@@ -111,3 +111,20 @@ bool checkOutputPath(const std::string& path, std::string* whyNot) {
     CloseHandle(file);
     return true;
 }
+
+bool readSecretFile(const std::string& path, const char* what, SecretRule rule, std::string* secret,
+                    std::string* whyNot) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *whyNot = std::string("cannot read the ") + what + " file " + shownPath(path) + ": " + systemReason(GetLastError());
+        return false;
+    }
+    char text[4098];
+    size_t got = std::fread(text, 1, sizeof text, file);
+    std::fclose(file);
+    if (!rule(std::string(text, got), secret, whyNot)) {
+        *whyNot += " (" + shownPath(path) + ")";
+        return false;
+    }
+    return true;
+}

@@ -21,6 +21,14 @@ std::string shownText(const std::string& text);
 // "access denied"), or the system's own text with the code.
 std::string systemReason(uint32_t errorCode);
 
+// A small file that holds a secret (a password, a token) on its first
+// line: its first 4098 bytes, enough to tell one too large, go to `rule`.
+// False, with "cannot read the WHAT file PATH: REASON" or the rule's reason
+// and the path.
+using SecretRule = bool (*)(const std::string& text, std::string* secret, std::string* whyNot);
+bool readSecretFile(const std::string& path, const char* what, SecretRule rule, std::string* secret,
+                    std::string* whyNot);
+
 // Whether `path` can be written without harming it: an existing file is
 // opened for writing without being cut, a new one is created and removed.
 // False, with "cannot create/write PATH: REASON", when not.

@@ -32,22 +32,6 @@ constexpr DWORD kFilterSettlesMs = 300;
 
 bool utf8ToAnsi(const std::string& utf8, std::string* ansi) { return ansiFromWide(wideFromUtf8(utf8), ansi); }
 
-bool readTokenFile(const std::string& path, std::string* token, std::string* whyNot) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *whyNot = "cannot read the token file " + shownPath(path) + ": " + systemReason(GetLastError());
-        return false;
-    }
-    char text[1024];
-    size_t got = std::fread(text, 1, sizeof text, file);
-    std::fclose(file);
-    if (!tokenFromFileText(std::string(text, got), token, whyNot)) {
-        *whyNot += " (" + shownPath(path) + ")";
-        return false;
-    }
-    return true;
-}
-
 std::string fullPath(const std::string& path) {
     char full[MAX_PATH * 2];
     DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -112,7 +96,8 @@ int takeControlOptions(Arguments& args, const char* command, ControlOptions* o) 
     if (!s.address.loopback && !haveToken)
         return usageError(command, "--control on an address other than 127.0.0.1 wants --control-token-file FILE: "
                                    "every request from the page must then carry its token");
-    if (haveToken && !readTokenFile(tokenFile, &s.token, &whyNot)) return complain(kExitFailed, whyNot);
+    if (haveToken && !readSecretFile(tokenFile, "token", tokenFromFileText, &s.token, &whyNot))
+        return complain(kExitFailed, whyNot);
     if (haveMedia) {
         s.mediaRoot = fullPath(media);
         if (mediaPathKind(s.mediaRoot) != MediaPathKind::folder)

@@ -33,24 +33,26 @@ void refuse(httplib::Response& res, int status, const std::string& sentence) {
     sendJson(res, status, jsonError(sentence));
 }
 
-// "3,17,18": item numbers, at most as many as the items.
+// A whole number of decimal digits only (a version, a row, a count).
+bool parseDigits(const std::string& text, int64_t* value) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *value = std::atoll(text.c_str());
+    return true;
+}
+
+// "3,17,18": item numbers.
 bool parseItemList(const std::string& text, std::vector<int32_t>* items) {
     items->clear();
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.find(',', at), text.size());
         std::string part = text.substr(at, end - at);
-        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) return false;
-        items->push_back(int32_t(std::atol(part.c_str())));
+        int64_t item;
+        if (part.size() > 9 || !parseDigits(part, &item)) return false;
+        items->push_back(int32_t(item));
         at = end + 1;
     }
     return !items->empty();
-}
-
-bool parseVersion(const std::string& text, int64_t* version) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *version = std::atoll(text.c_str());
-    return true;
 }
 
 }  // namespace
@@ -76,7 +78,6 @@ struct ControlServer::Impl {
     std::vector<uint64_t> abandoned;  // taken, then given up waiting for: their answers are dropped
     uint64_t nextTicket = 1;
     bool stopping = false;
-    std::atomic<int64_t> done{0};
 
     ControlAnswer run(const ControlCommand& command) {
         std::unique_lock<std::mutex> hold(boxLock);
@@ -133,8 +134,8 @@ struct ControlServer::Impl {
         std::shared_ptr<const ControlView> v = current();
         if (!v) return refuse(res, 503, "the host is starting");
         int64_t from = 0, count = 100;
-        if ((req.has_param("from") && !parseVersion(req.get_param_value("from"), &from)) ||
-            (req.has_param("count") && !parseVersion(req.get_param_value("count"), &count)))
+        if ((req.has_param("from") && !parseDigits(req.get_param_value("from"), &from)) ||
+            (req.has_param("count") && !parseDigits(req.get_param_value("count"), &count)))
             return refuse(res, 400, "from and count want whole numbers");
         from = std::min<int64_t>(from, INT32_MAX);
         sendJson(res, 200, viewRowsJson(*v, int32_t(from), int32_t(std::min<int64_t>(count, kMostRows)), settings->toUtf8));
@@ -177,7 +178,7 @@ struct ControlServer::Impl {
                 return bad(400, "action wants next, remove, id, normal or prolong");
             if (!parseItemList(req.get_param_value("items"), &c->items))
                 return bad(400, "items wants the item numbers of the selected rows, e.g. 3,17,18");
-            if (!parseVersion(req.get_param_value("version"), &c->version))
+            if (!parseDigits(req.get_param_value("version"), &c->version))
                 return bad(400, "version wants the state version the rows came from");
         } else if (what == "order") {
             c->kind = ControlCommand::Kind::order;
@@ -300,8 +301,6 @@ void ControlServer::publish(std::shared_ptr<const ControlView> view) {
     impl_->view = std::move(view);
 }
 
-std::shared_ptr<const ControlView> ControlServer::view() const { return impl_->current(); }
-
 bool ControlServer::takeCommand(ControlCommand* command, uint64_t* ticket) {
     std::lock_guard<std::mutex> hold(impl_->boxLock);
     if (impl_->waiting.empty()) return false;
@@ -318,7 +317,6 @@ void ControlServer::answer(uint64_t ticket, const ControlAnswer& answer) {
         if (given != impl_->abandoned.end()) impl_->abandoned.erase(given);
         else impl_->answers[ticket] = answer;
     }
-    impl_->done.fetch_add(1);
     impl_->answered.notify_all();
 }
 
@@ -326,5 +324,3 @@ bool ControlServer::watched() const {
     return millisecondsSince(impl_->began) - impl_->lastAskedMs.load() <
            std::chrono::duration_cast<std::chrono::milliseconds>(kWatchedFor).count();
 }
-
-int64_t ControlServer::commandsDone() const { return impl_->done.load(); }

@@ -55,13 +55,10 @@ public:
 
     // UI thread.
     void publish(std::shared_ptr<const ControlView> view);
-    std::shared_ptr<const ControlView> view() const;
     bool takeCommand(ControlCommand* command, uint64_t* ticket);
     void answer(uint64_t ticket, const ControlAnswer& answer);
     // A page asked for the state in the last few seconds: worth keeping the view fresh.
     bool watched() const;
-    // Commands answered, and the longest a command waited for the UI thread (ms).
-    int64_t commandsDone() const;
 
     struct Impl;
 

@@ -42,22 +42,6 @@ struct StreamOptions {
     ControlOptions control;
 };
 
-bool readPasswordFile(const std::string& path, std::string* password, std::string* whyNot) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *whyNot = "cannot read the password file " + shownPath(path) + ": " + systemReason(GetLastError());
-        return false;
-    }
-    char text[4098];
-    size_t got = std::fread(text, 1, sizeof text, file);
-    std::fclose(file);
-    if (!passwordFromText(std::string(text, got), password, whyNot)) {
-        *whyNot += " (" + shownPath(path) + ")";
-        return false;
-    }
-    return true;
-}
-
 // They travel as header lines to the server.
 bool plainText(const std::string& text) {
     if (text.size() > 1000) return false;
@@ -91,7 +75,8 @@ int takeStreamOptions(Arguments& args, StreamOptions* o) {
     if (!haveUrl) return usageError("stream", "stream wants --server http://HOST:PORT/MOUNT");
     if (!parseServerUrl(url, &o->sender.address, &whyNot)) return usageError("stream", whyNot);
     if (havePassword == haveFile) return usageError("stream", "stream wants one of --password and --password-file");
-    if (haveFile && !readPasswordFile(passwordFile, &o->sender.password, &whyNot)) return complain(kExitFailed, whyNot);
+    if (haveFile && !readSecretFile(passwordFile, "password", passwordFromText, &o->sender.password, &whyNot))
+        return complain(kExitFailed, whyNot);
     // The server and its listeners read these as UTF-8, like the titles.
     for (std::string* text : {&o->sender.name, &o->sender.description}) {
         if (!plainText(*text))

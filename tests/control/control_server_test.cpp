@@ -30,8 +30,7 @@ struct Served {
     ControlServer server;
     std::atomic<bool> running{true};
     std::thread ui;
-    std::vector<ControlCommand> seen;  // UI thread only until joined
-    int status = 200;
+    std::vector<ControlCommand> seen;  // UI thread only until stopUi()
 
     explicit Served(ControlSettings settings = {}) {
         std::string whyNot;
@@ -53,14 +52,18 @@ struct Served {
                     continue;
                 }
                 seen.push_back(c);
-                server.answer(ticket, {status, "{\"done\":\"" + c.action + "\"}"});
+                server.answer(ticket, {200, "{\"done\":\"" + c.action + "\"}"});
             }
         });
     }
     ~Served() {
-        running = false;
-        ui.join();
+        stopUi();
         server.stop();
+    }
+    // Ends the UI thread: `seen` may be read, and commands are no longer taken.
+    void stopUi() {
+        running = false;
+        if (ui.joinable()) ui.join();
     }
     httplib::Client client() {
         httplib::Client c("127.0.0.1", server.port());
@@ -110,9 +113,7 @@ TEST(ControlServer, CommandsReachTheUiThreadAndItsAnswerComesBack) {
         ASSERT_TRUE(res) << k.path;
         EXPECT_EQ(res->status, 200) << k.path << " " << res->body;
     }
-    s.running = false;
-    s.ui.join();
-    s.ui = std::thread([] {});
+    s.stopUi();
     ASSERT_EQ(s.seen.size(), 5u);
     EXPECT_EQ(s.seen[0].kind, ControlCommand::Kind::skip);
     EXPECT_EQ(s.seen[1].action, "next");
@@ -188,9 +189,7 @@ TEST(ControlServer, AUiThreadThatDoesNotAnswerGivesAClearError) {
     ControlSettings settings;
     settings.commandTimeoutMs = 200;
     Served s(settings);
-    s.running = false;
-    s.ui.join();
-    s.ui = std::thread([] {});
+    s.stopUi();
     auto c = s.client();
     auto res = post(c, "/api/skip", "");
     ASSERT_TRUE(res);
@@ -243,9 +242,7 @@ TEST(ControlServer, AddsOnlyUnderTheMediaFolder) {
     ASSERT_TRUE(listing);
     EXPECT_EQ(listing->body, "{\"dir\":\"jingles\",\"entries\":[{\"name\":\"a.wav\",\"folder\":false}]}");
     EXPECT_EQ(c.Get("/api/media?dir=away")->status, 404);
-    s.running = false;
-    s.ui.join();
-    s.ui = std::thread([] {});
+    s.stopUi();
     ASSERT_EQ(s.seen.size(), 4u);
     EXPECT_EQ(s.seen[0].text, root + "/jingles/a.wav");
     EXPECT_EQ(s.seen[2].text, root);
